@@ -1,0 +1,46 @@
+#include "exit_on_fatal_error.h"
+#include "minimum_height_follows_width.h"
+#include "quit_on_unix_signals.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+int main()
+{
+    exitOnFatalError();
+
+    // The real arguments never reach Qt: options such as -platform or
+    // -qwindowtitle must not change the window a script asked for.
+    int toolkitArgc = 1;
+    char programName[] = "brevanto-notify";
+    char *toolkitArgv[] = {programName, nullptr};
+    QApplication application(toolkitArgc, toolkitArgv);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Brevanto Notify"));
+
+    auto *message = new QLabel(QStringLiteral("Dit vester sluit zichzelf, er is geen actie nodig."));
+    message->setWordWrap(true);
+
+    auto *cancelButton = new QPushButton(QStringLiteral("Annuleren"));
+    QObject::connect(cancelButton, &QPushButton::clicked, &application, [&application] { application.quit(); });
+
+    auto *content = new QVBoxLayout(&window);
+    content->addWidget(message);
+    content->addStretch();
+    content->addWidget(cancelButton);
+
+    window.resize(250, 290);
+    keepMinimumHeightFollowingWidth(window);
+
+    // Keep keystrokes meant for another window from pressing the button
+    // when this one pops up: focus rests on the window itself until Tab.
+    window.setFocus();
+
+    window.show();
+    quitOnUnixSignals({SIGINT, SIGTERM});
+    return application.exec();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// How a child process ended.
+struct ExitStatus {
+    bool exitedNormally = false; // false: ended by a signal
+    int code = -1;               // exit code, or the signal number
+};
+
+std::string describe(const ExitStatus &status);
+
+using Environment = std::map<std::string, std::string>;
+
+// A process started with an explicit environment and working directory, its
+// standard output and error captured in files. Destroying it kills the
+// process (by its pid) if it is still running.
+class ChildProcess
+{
+  public:
+    ChildProcess(const std::vector<std::string> &argv, const Environment &environment,
+                 const std::filesystem::path &workingDirectory, const std::filesystem::path &outputDirectory);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    pid_t pid() const { return processId; }
+    bool isRunning();
+    void sendSignal(int signalNumber) const;
+    std::optional<ExitStatus> waitForExit(std::chrono::milliseconds timeout);
+    std::string standardOutput() const;
+    std::string standardError() const;
+
+  private:
+    pid_t processId = -1;
+    std::optional<ExitStatus> exitStatus;
+    std::filesystem::path stdoutPath;
+    std::filesystem::path stderrPath;
+};
+
+// A fresh directory under /tmp, removed with everything in it.
+class TemporaryDirectory
+{
+  public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory &) = delete;
+    TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
+    const std::filesystem::path &path() const { return directory; }
+
+  private:
+    std::filesystem::path directory;
+};

@@ -1,0 +1,117 @@
+#include "notify_fixture.h"
+
+#include "wait.h"
+
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+
+#ifndef BREVANTO_NOTIFY_PATH
+#error "BREVANTO_NOTIFY_PATH must name the program under test"
+#endif
+
+NotifyTest::NotifyTest()
+{
+    display = std::make_unique<VirtualDisplay>(scratch.path());
+    x = std::make_unique<XClient>(display->name());
+    for (const char *directory : {"home", "runtime", "work"}) {
+        std::filesystem::create_directories(scratch.path() / directory);
+    }
+    chmod((scratch.path() / "runtime").c_str(), 0700);
+    // Keep the pointer off the window so that hover never changes its look.
+    x->movePointer(0, 0);
+}
+
+Environment NotifyTest::programEnvironment() const
+{
+    return {
+        {"PATH", "/usr/bin:/bin"},
+        {"DISPLAY", display->name()},
+        {"HOME", (scratch.path() / "home").string()},
+        {"XDG_RUNTIME_DIR", (scratch.path() / "runtime").string()},
+        {"LANG", "C.UTF-8"},
+    };
+}
+
+std::unique_ptr<ChildProcess> NotifyTest::launch(const std::vector<std::string> &arguments)
+{
+    return launch(arguments, programEnvironment());
+}
+
+std::unique_ptr<ChildProcess> NotifyTest::launch(const std::vector<std::string> &arguments,
+                                                 const Environment &environment)
+{
+    std::vector<std::string> argv = {BREVANTO_NOTIFY_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return std::make_unique<ChildProcess>(argv, environment, scratch.path() / "work", scratch.path());
+}
+
+xcb_window_t NotifyTest::waitForWindow(ChildProcess &process)
+{
+    xcb_window_t window = XCB_WINDOW_NONE;
+    const bool shown = waitUntil([&] {
+        if (!process.isRunning()) {
+            return true;
+        }
+        const auto windows = x->windowsOf(process.pid());
+        if (windows.empty() || !x->isViewable(windows.front()) || x->activeWindow() != windows.front()) {
+            return false;
+        }
+        window = windows.front();
+        return readLayout(x->capture(window)).buttonFound;
+    });
+    if (!shown || window == XCB_WINDOW_NONE) {
+        throw std::runtime_error("the window never appeared; standard error: " + process.standardError());
+    }
+    settledCapture(window);
+    return window;
+}
+
+Image NotifyTest::settledCapture(xcb_window_t window)
+{
+    Image previous = x->capture(window);
+    Image current;
+    const bool settled = waitUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        current = x->capture(window);
+        const bool same =
+            current.width == previous.width && current.height == previous.height && current.pixels == previous.pixels;
+        previous = current;
+        return same && readLayout(current).buttonFound;
+    });
+    if (!settled) {
+        throw std::runtime_error("the window's pixels never settled");
+    }
+    return current;
+}
+
+void NotifyTest::resizeAndSettle(xcb_window_t window, int width, int height)
+{
+    const Rect before = x->geometry(window);
+    x->requestResize(window, width, height);
+    // The window manager may refuse part of the request; wait for any change.
+    waitUntil(
+        [&] {
+            const Rect now = x->geometry(window);
+            return now.width != before.width || now.height != before.height;
+        },
+        std::chrono::seconds(5));
+    settledCapture(window);
+}
+
+std::pair<int, int> NotifyTest::buttonCentre(xcb_window_t window)
+{
+    const WindowLayout layout = readLayout(settledCapture(window));
+    const Rect area = x->geometry(window);
+    return {area.x + layout.button.x + layout.button.width / 2, area.y + layout.button.y + layout.button.height / 2};
+}
+
+void NotifyTest::expectOrderlyExit(ChildProcess &process)
+{
+    const auto status = process.waitForExit(kPatience);
+    ASSERT_TRUE(status.has_value()) << "still running; standard error: " << process.standardError();
+    EXPECT_TRUE(status->exitedNormally && status->code == 0)
+        << describe(*status) << "; standard error: " << process.standardError();
+    EXPECT_EQ(process.standardOutput(), "");
+    EXPECT_TRUE(waitUntil([&] { return x->windowsOf(process.pid()).empty(); })) << "the window stayed";
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "child_process.h"
+#include "virtual_display.h"
+#include "window_layout.h"
+#include "x_client.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Each test gets its own virtual display with a window manager, and starts
+// brevanto-notify on it the way a script would.
+class NotifyTest : public ::testing::Test
+{
+  protected:
+    NotifyTest();
+
+    // The environment the program runs with: only what a desktop session
+    // would give it, pointed at this test's display and scratch directory.
+    Environment programEnvironment() const;
+
+    std::unique_ptr<ChildProcess> launch(const std::vector<std::string> &arguments = {});
+    std::unique_ptr<ChildProcess> launch(const std::vector<std::string> &arguments, const Environment &environment);
+
+    // Waits until the process's window is mapped, focused by the window
+    // manager and fully drawn; throws if it never is.
+    xcb_window_t waitForWindow(ChildProcess &process);
+
+    // A capture taken once drawing has settled (two equal captures in a row).
+    Image settledCapture(xcb_window_t window);
+
+    void resizeAndSettle(xcb_window_t window, int width, int height);
+
+    // The button's centre on the root window.
+    std::pair<int, int> buttonCentre(xcb_window_t window);
+
+    // The process ended by itself with status 0, wrote nothing to standard
+    // output, and its window is gone.
+    void expectOrderlyExit(ChildProcess &process);
+
+    TemporaryDirectory scratch;
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<XClient> x;
+};

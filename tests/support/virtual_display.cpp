@@ -1,0 +1,107 @@
+#include "virtual_display.h"
+
+#include "wait.h"
+#include "x_client.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#ifndef OPENBOX_CONFIG_PATH
+#error "OPENBOX_CONFIG_PATH must name the window manager configuration for the tests"
+#endif
+
+namespace {
+
+void stop(std::unique_ptr<ChildProcess> &process)
+{
+    if (process && process->isRunning()) {
+        process->sendSignal(SIGTERM);
+        if (!process->waitForExit(std::chrono::seconds(10))) {
+            process->sendSignal(SIGKILL);
+            process->waitForExit(std::chrono::seconds(10));
+        }
+    }
+    process.reset();
+}
+
+} // namespace
+
+std::string findProgram(const std::string &name)
+{
+    const char *path = std::getenv("PATH");
+    std::istringstream directories(path ? path : "/usr/bin:/bin");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const auto candidate = std::filesystem::path(directory) / name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    throw std::runtime_error(name + " is not installed (run ./scripts/test, which installs it)");
+}
+
+VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory)
+    : scratch(scratchDirectory / "display")
+{
+    std::filesystem::create_directories(scratch);
+
+    // Xvfb picks a free display number itself and reports it on this pipe.
+    int numberPipe[2];
+    if (pipe2(numberPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error(std::string("pipe failed: ") + std::strerror(errno));
+    }
+    fcntl(numberPipe[1], F_SETFD, 0);
+    const Environment serverEnvironment = {{"PATH", "/usr/bin:/bin"}};
+    server = std::make_unique<ChildProcess>(std::vector<std::string>{findProgram("Xvfb"), "-displayfd",
+                                                                     std::to_string(numberPipe[1]), "-screen", "0",
+                                                                     "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                                            serverEnvironment, scratch, scratch);
+    close(numberPipe[1]);
+
+    std::string reported;
+    pollfd readable = {numberPipe[0], POLLIN, 0};
+    while (reported.find('\n') == std::string::npos && poll(&readable, 1, static_cast<int>(kPatience.count())) > 0) {
+        char buffer[16];
+        const ssize_t count = read(numberPipe[0], buffer, sizeof buffer);
+        if (count <= 0) {
+            break;
+        }
+        reported.append(buffer, static_cast<size_t>(count));
+    }
+    close(numberPipe[0]);
+    if (reported.find('\n') == std::string::npos) {
+        throw std::runtime_error("Xvfb did not start: " + server->standardError());
+    }
+    displayNumber = std::stoi(reported);
+    displayName = ":" + std::to_string(displayNumber);
+
+    const Environment managerEnvironment = {
+        {"PATH", "/usr/bin:/bin"}, {"DISPLAY", displayName}, {"HOME", scratch.string()}};
+    windowManager = std::make_unique<ChildProcess>(
+        std::vector<std::string>{findProgram("openbox"), "--config-file", OPENBOX_CONFIG_PATH}, managerEnvironment,
+        scratch, scratch);
+    XClient client(displayName);
+    if (!waitUntil([&] { return client.hasWindowManager() || !windowManager->isRunning(); }) ||
+        !windowManager->isRunning()) {
+        throw std::runtime_error("openbox did not start: " + windowManager->standardError());
+    }
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    stop(windowManager);
+    stop(server);
+}
+
+void VirtualDisplay::killServer()
+{
+    stop(windowManager);
+    stop(server);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "child_process.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// A private X display for the tests: an Xvfb server and an openbox window
+// manager, both started here and stopped by their pids on destruction.
+class VirtualDisplay
+{
+  public:
+    explicit VirtualDisplay(const std::filesystem::path &scratchDirectory);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay &) = delete;
+    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+
+    // ":N", the value for DISPLAY.
+    const std::string &name() const { return displayName; }
+    int number() const { return displayNumber; }
+
+    // Takes the X server away under its clients, as when a session crashes.
+    void killServer();
+
+  private:
+    std::filesystem::path scratch;
+    std::unique_ptr<ChildProcess> server;
+    std::unique_ptr<ChildProcess> windowManager;
+    std::string displayName;
+    int displayNumber = -1;
+};
+
+// Full path of a program found on PATH; throws when it is missing.
+std::string findProgram(const std::string &name);

@@ -1,0 +1,252 @@
+#include "x_client.h"
+
+#include <memory>
+#include <stdexcept>
+#include <xcb/xtest.h>
+
+namespace {
+
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&free)>;
+
+template <typename Reply> ReplyPointer<Reply> own(Reply *reply)
+{
+    return ReplyPointer<Reply>(reply, &free);
+}
+
+} // namespace
+
+XClient::XClient(const std::string &display)
+{
+    int screenNumber = 0;
+    connection = xcb_connect(display.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        throw std::runtime_error("cannot connect to X display " + display);
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber; ++i) {
+        xcb_screen_next(&screens);
+    }
+    root = screens.data->root;
+}
+
+XClient::~XClient()
+{
+    xcb_disconnect(connection);
+}
+
+xcb_atom_t XClient::atom(const std::string &name)
+{
+    auto reply = own(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+std::string XClient::atomName(xcb_atom_t atomValue)
+{
+    auto reply = own(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atomValue), nullptr));
+    if (!reply) {
+        return {};
+    }
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())));
+}
+
+std::vector<uint32_t> XClient::cardinals(xcb_window_t window, const std::string &name, xcb_atom_t type)
+{
+    auto reply = own(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atom(name), type, 0, 1024), nullptr));
+    if (!reply || reply->format != 32) {
+        return {};
+    }
+    const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+bool XClient::hasWindowManager()
+{
+    return !cardinals(root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
+}
+
+std::vector<xcb_window_t> XClient::windowsOf(pid_t pid)
+{
+    std::vector<xcb_window_t> found;
+    for (const xcb_window_t window : cardinals(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+        const auto windowPid = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        if (!windowPid.empty() && static_cast<pid_t>(windowPid[0]) == pid) {
+            found.push_back(window);
+        }
+    }
+    return found;
+}
+
+std::optional<xcb_window_t> XClient::activeWindow()
+{
+    const auto active = cardinals(root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    if (active.empty() || active[0] == XCB_WINDOW_NONE) {
+        return std::nullopt;
+    }
+    return active[0];
+}
+
+bool XClient::isViewable(xcb_window_t window)
+{
+    auto reply =
+        own(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::string XClient::title(xcb_window_t window)
+{
+    auto reply = own(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024),
+        nullptr));
+    if (!reply) {
+        return {};
+    }
+    return std::string(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                       static_cast<size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+Rect XClient::geometry(xcb_window_t window)
+{
+    auto size = own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    auto position = own(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+    if (!size || !position) {
+        return {};
+    }
+    return {position->dst_x, position->dst_y, size->width, size->height};
+}
+
+std::vector<uint32_t> XClient::frameExtents(xcb_window_t window)
+{
+    return cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+}
+
+SizeHints XClient::sizeHints(xcb_window_t window)
+{
+    const auto values = cardinals(window, "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS);
+    SizeHints hints;
+    if (values.size() < 9) {
+        return hints;
+    }
+    const uint32_t flags = values[0];
+    hints.hasPosition = (flags & (1U << 0)) || (flags & (1U << 2));
+    hints.hasMinimum = flags & (1U << 4);
+    hints.hasMaximum = flags & (1U << 5);
+    hints.minWidth = static_cast<int>(values[5]);
+    hints.minHeight = static_cast<int>(values[6]);
+    return hints;
+}
+
+std::vector<std::string> XClient::states(xcb_window_t window)
+{
+    std::vector<std::string> names;
+    for (const uint32_t state : cardinals(window, "_NET_WM_STATE", XCB_ATOM_ATOM)) {
+        names.push_back(atomName(state));
+    }
+    return names;
+}
+
+Image XClient::capture(xcb_window_t window)
+{
+    const Rect area = geometry(window);
+    Image image;
+    auto reply = own(
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                          static_cast<uint16_t>(area.width), static_cast<uint16_t>(area.height), ~0U),
+                            nullptr));
+    if (!reply || reply->depth < 24) {
+        return image;
+    }
+    const auto *data = reinterpret_cast<const uint32_t *>(xcb_get_image_data(reply.get()));
+    const int length = xcb_get_image_data_length(reply.get()) / 4;
+    if (length < area.width * area.height) {
+        return image;
+    }
+    image.width = area.width;
+    image.height = area.height;
+    image.pixels.reserve(static_cast<size_t>(length));
+    for (int i = 0; i < area.width * area.height; ++i) {
+        image.pixels.push_back(data[i] & 0xffffffU);
+    }
+    return image;
+}
+
+void XClient::requestResize(xcb_window_t window, int width, int height)
+{
+    const uint32_t values[] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(connection);
+}
+
+void XClient::requestClose(xcb_window_t window)
+{
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("_NET_CLOSE_WINDOW");
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2; // source: a pager or other tool acting for the user
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+}
+
+xcb_keycode_t XClient::keycodeFor(uint32_t wanted)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    auto reply = own(xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr));
+    if (!reply) {
+        throw std::runtime_error("cannot read the keyboard mapping");
+    }
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+    const int perKeycode = reply->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code) {
+        // Only the unshifted symbol, so that no modifier is implied.
+        if (syms[code * perKeycode] == wanted) {
+            return static_cast<xcb_keycode_t>(setup->min_keycode + code);
+        }
+    }
+    throw std::runtime_error("no key produces keysym " + std::to_string(wanted));
+}
+
+void XClient::fakeInput(uint8_t type, uint8_t detail, int rootX, int rootY)
+{
+    xcb_test_fake_input(connection, type, detail, XCB_CURRENT_TIME, root, static_cast<int16_t>(rootX),
+                        static_cast<int16_t>(rootY), 0);
+}
+
+void XClient::movePointer(int rootX, int rootY)
+{
+    fakeInput(XCB_MOTION_NOTIFY, 0, rootX, rootY);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void XClient::click(int rootX, int rootY)
+{
+    fakeInput(XCB_MOTION_NOTIFY, 0, rootX, rootY);
+    fakeInput(XCB_BUTTON_PRESS, 1);
+    fakeInput(XCB_BUTTON_RELEASE, 1);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void XClient::pressChord(const std::vector<uint32_t> &keysyms)
+{
+    std::vector<xcb_keycode_t> codes;
+    for (const uint32_t sym : keysyms) {
+        codes.push_back(keycodeFor(sym));
+    }
+    for (const xcb_keycode_t code : codes) {
+        fakeInput(XCB_KEY_PRESS, code);
+    }
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+        fakeInput(XCB_KEY_RELEASE, *code);
+    }
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What a client asked of the window manager in WM_NORMAL_HINTS.
+struct SizeHints {
+    bool hasPosition = false; // USPosition or PPosition
+    bool hasMinimum = false;
+    bool hasMaximum = false;
+    int minWidth = 0;
+    int minHeight = 0;
+};
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, row by row
+
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+// Keysyms the tests type.
+namespace keysym {
+inline constexpr uint32_t Space = 0x0020;
+inline constexpr uint32_t Tab = 0xff09;
+inline constexpr uint32_t Return = 0xff0d;
+inline constexpr uint32_t Escape = 0xff1b;
+inline constexpr uint32_t KeypadEnter = 0xff8d;
+inline constexpr uint32_t F4 = 0xffc1;
+inline constexpr uint32_t ShiftLeft = 0xffe1;
+inline constexpr uint32_t AltLeft = 0xffe9;
+} // namespace keysym
+
+// A test's own connection to a virtual X display: finds windows, reads their
+// properties and pixels, and types and clicks through XTest.
+class XClient
+{
+  public:
+    explicit XClient(const std::string &display);
+    ~XClient();
+    XClient(const XClient &) = delete;
+    XClient &operator=(const XClient &) = delete;
+
+    bool hasWindowManager();
+
+    // Managed top-level windows (the window manager's client list) of a process.
+    std::vector<xcb_window_t> windowsOf(pid_t pid);
+    std::optional<xcb_window_t> activeWindow();
+    bool isViewable(xcb_window_t window);
+    std::string title(xcb_window_t window);
+    Rect geometry(xcb_window_t window);                      // inner size, position on the root
+    std::vector<uint32_t> frameExtents(xcb_window_t window); // left, right, top, bottom
+    SizeHints sizeHints(xcb_window_t window);
+    std::vector<std::string> states(xcb_window_t window); // _NET_WM_STATE atom names
+    Image capture(xcb_window_t window);
+
+    void requestResize(xcb_window_t window, int width, int height);
+    void requestClose(xcb_window_t window); // _NET_CLOSE_WINDOW, through the window manager
+
+    void movePointer(int rootX, int rootY);
+    void click(int rootX, int rootY);
+    // Presses the keys in order, then releases them in reverse: a chord such as
+    // {AltLeft, F4}, or a single key.
+    void pressChord(const std::vector<uint32_t> &keysyms);
+
+  private:
+    xcb_atom_t atom(const std::string &name);
+    std::string atomName(xcb_atom_t atom);
+    std::vector<uint32_t> cardinals(xcb_window_t window, const std::string &name, xcb_atom_t type);
+    xcb_keycode_t keycodeFor(uint32_t keysym);
+    void fakeInput(uint8_t type, uint8_t detail, int rootX = 0, int rootY = 0);
+
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t root = 0;
+};

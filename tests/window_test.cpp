@@ -1,0 +1,129 @@
+// The window as a script's user meets it: what it shows, where, and how long.
+#include "support/notify_fixture.h"
+#include "support/wait.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+long contextSwitches(pid_t pid)
+{
+    long total = 0;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.find("ctxt_switches:") != std::string::npos) {
+                total += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+TEST_F(NotifyTest, ShowsOneOrdinaryDecoratedWindowTitledBrevantoNotify)
+{
+    auto program = launch();
+    const xcb_window_t window = waitForWindow(*program);
+
+    EXPECT_EQ(x->windowsOf(program->pid()).size(), 1U);
+    EXPECT_EQ(x->title(window), "Brevanto Notify");
+    const Rect area = x->geometry(window);
+    EXPECT_EQ(area.width, 250);
+    EXPECT_EQ(area.height, 290);
+
+    const auto frame = x->frameExtents(window);
+    ASSERT_EQ(frame.size(), 4U) << "the window manager did not frame the window";
+    EXPECT_GT(frame[2], 0U) << "no title bar";
+
+    const SizeHints hints = x->sizeHints(window);
+    EXPECT_FALSE(hints.hasPosition) << "placement belongs to the window manager";
+    EXPECT_FALSE(hints.hasMaximum);
+    EXPECT_TRUE(hints.hasMinimum);
+    EXPECT_LT(hints.minWidth, 250);
+    EXPECT_LT(hints.minHeight, 290);
+
+    for (const auto &state : x->states(window)) {
+        EXPECT_TRUE(state != "_NET_WM_STATE_ABOVE" && state != "_NET_WM_STATE_FULLSCREEN" &&
+                    state != "_NET_WM_STATE_MODAL")
+            << state;
+    }
+
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path() / "work")) << "wrote into its working directory";
+}
+
+TEST_F(NotifyTest, MessageSitsAtTheTopAndTheButtonSpansTheBottomEdge)
+{
+    auto program = launch();
+    const xcb_window_t window = waitForWindow(*program);
+    const Image image = settledCapture(window);
+    const WindowLayout layout = readLayout(image);
+
+    ASSERT_TRUE(layout.buttonFound);
+    ASSERT_GT(layout.messageTextPixels, 0);
+    EXPECT_LT(layout.messageTop, 30) << "message not at the top";
+    EXPECT_LE(std::abs(layout.messageLeft - layout.button.x), 4) << "message not on the leading edge";
+
+    EXPECT_LE(layout.button.x, 15);
+    EXPECT_GE(layout.button.x + layout.button.width, image.width - 15) << "button not full width";
+    EXPECT_LE(image.height - (layout.button.y + layout.button.height), 15) << "button not on the bottom edge";
+    EXPECT_LT(layout.button.height, 60) << "button taller than its natural height";
+    EXPECT_GT(layout.button.y - layout.messageBottom, 100) << "no empty space between message and button";
+    EXPECT_GT(layout.buttonTextPixels, 0) << "button has no text";
+}
+
+TEST_F(NotifyTest, TwoCopiesShowTwoWindowsAndEndIndependently)
+{
+    auto first = launch();
+    const xcb_window_t firstWindow = waitForWindow(*first);
+    auto second = launch();
+    const xcb_window_t secondWindow = waitForWindow(*second);
+    EXPECT_NE(firstWindow, secondWindow);
+
+    first->sendSignal(SIGTERM);
+    expectOrderlyExit(*first);
+    EXPECT_TRUE(second->isRunning());
+    EXPECT_TRUE(x->isViewable(secondWindow));
+
+    second->sendSignal(SIGTERM);
+    expectOrderlyExit(*second);
+}
+
+TEST_F(NotifyTest, LeftAloneItStaysUpAndSleeps)
+{
+    auto program = launch();
+    const xcb_window_t window = waitForWindow(*program);
+
+    const long before = contextSwitches(program->pid());
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const long wakeUps = contextSwitches(program->pid()) - before;
+
+    EXPECT_TRUE(program->isRunning());
+    EXPECT_TRUE(x->isViewable(window));
+    EXPECT_LE(wakeUps, 2) << "the idle program keeps waking up";
+
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+}
+
+TEST_F(NotifyTest, EndsWithAMessageAndErrorStatusWhenTheXServerGoesAway)
+{
+    auto program = launch();
+    waitForWindow(*program);
+
+    display->killServer();
+
+    const auto status = program->waitForExit(kPatience);
+    ASSERT_TRUE(status.has_value()) << "still running without an X server";
+    EXPECT_TRUE(status->exitedNormally) << describe(*status);
+    EXPECT_NE(status->code, 0);
+    EXPECT_NE(program->standardError(), "");
+    EXPECT_EQ(program->standardOutput(), "");
+}
