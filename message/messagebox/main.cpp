@@ -1,3 +1,4 @@
+#include "accessible_alert.h"
 #include "exit_on_fatal_error.h"
 #include "minimum_height_follows_width.h"
 #include "quit_on_unix_signals.h"
@@ -22,7 +23,8 @@ int main()
     QWidget window;
     window.setWindowTitle(QStringLiteral("Brevanto Notify"));
 
-    auto *message = new QLabel(QStringLiteral("Dit vester sluit zichzelf, er is geen actie nodig."));
+    const QString messageText = QStringLiteral("Dit vester sluit zichzelf, er is geen actie nodig.");
+    auto *message = new QLabel(messageText);
     message->setWordWrap(true);
 
     auto *cancelButton = new QPushButton(QStringLiteral("Annuleren"));
@@ -39,6 +41,7 @@ int main()
     // Keep keystrokes meant for another window from pressing the button
     // when this one pops up: focus rests on the window itself until Tab.
     window.setFocus();
+    presentAsAccessibleAlert(window, messageText);
 
     window.show();
     quitOnUnixSignals({SIGINT, SIGTERM});

@@ -45,12 +45,19 @@ WindowLayout readLayout(const Image &image)
     while (bottom >= 0 && !isOutlineRow(image, bottom, background)) {
         --bottom;
     }
-    int top = bottom - 1;
+    // Outlines are thicker than a pixel when the window is scaled.
+    int top = bottom;
+    while (top >= 0 && isOutlineRow(image, top, background)) {
+        --top;
+    }
     while (top >= 0 && !isOutlineRow(image, top, background)) {
         --top;
     }
     if (top < 0) {
         return layout;
+    }
+    while (top > 0 && isOutlineRow(image, top - 1, background)) {
+        --top;
     }
     const int middle = (top + bottom) / 2;
     int left = 0;
