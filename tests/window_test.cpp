@@ -57,6 +57,7 @@ TEST_F(NotifyTest, ShowsOneOrdinaryDecoratedWindowTitledBrevantoNotify)
     program->sendSignal(SIGTERM);
     expectOrderlyExit(*program);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path() / "work")) << "wrote into its working directory";
+    EXPECT_EQ(program->standardError(), "") << "messages in an ordinary session";
 }
 
 TEST_F(NotifyTest, MessageSitsAtTheTopAndTheButtonSpansTheBottomEdge)

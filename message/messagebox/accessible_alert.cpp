@@ -22,14 +22,14 @@ QAccessibleInterface *alertInterfaceFor(const QString &, QObject *object)
 
 class RaiseAlertOnShow : public QObject
 {
-public:
+  public:
     explicit RaiseAlertOnShow(QWidget &window)
         : QObject(&window)
     {
         window.installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show) {

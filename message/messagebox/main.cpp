@@ -43,7 +43,9 @@ int main()
     window.setFocus();
     presentAsAccessibleAlert(window, messageText);
 
-    window.show();
+    // Caught from here on, so a caller that saw the window can always end it
+    // cleanly; a signal that comes before exec() is handled once it runs.
     quitOnUnixSignals({SIGINT, SIGTERM});
+    window.show();
     return application.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "wait.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -12,25 +13,39 @@
 
 NotifyTest::NotifyTest()
 {
-    display = std::make_unique<VirtualDisplay>(scratch.path());
-    x = std::make_unique<XClient>(display->name());
+    useDisplay("1280x1024x24");
     for (const char *directory : {"home", "runtime", "work"}) {
         std::filesystem::create_directories(scratch.path() / directory);
     }
     chmod((scratch.path() / "runtime").c_str(), 0700);
+}
+
+void NotifyTest::useDisplay(const std::string &screen)
+{
+    x.reset();
+    display.reset();
+    display = std::make_unique<VirtualDisplay>(scratch.path(), screen);
+    x = std::make_unique<XClient>(display->name());
     // Keep the pointer off the window so that hover never changes its look.
     x->movePointer(0, 0);
 }
 
 Environment NotifyTest::programEnvironment() const
 {
-    return {
+    Environment environment = {
         {"PATH", "/usr/bin:/bin"},
         {"DISPLAY", display->name()},
         {"HOME", (scratch.path() / "home").string()},
         {"XDG_RUNTIME_DIR", (scratch.path() / "runtime").string()},
         {"LANG", "C.UTF-8"},
     };
+    // A sanitizer build of the program reads its settings from these.
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char *value = std::getenv(name)) {
+            environment[name] = value;
+        }
+    }
+    return environment;
 }
 
 std::unique_ptr<ChildProcess> NotifyTest::launch(const std::vector<std::string> &arguments)
@@ -44,6 +59,13 @@ std::unique_ptr<ChildProcess> NotifyTest::launch(const std::vector<std::string> 
     std::vector<std::string> argv = {BREVANTO_NOTIFY_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return std::make_unique<ChildProcess>(argv, environment, scratch.path() / "work", scratch.path());
+}
+
+std::unique_ptr<ChildProcess> NotifyTest::launchUnder(const std::vector<std::string> &wrapper)
+{
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(BREVANTO_NOTIFY_PATH);
+    return std::make_unique<ChildProcess>(argv, programEnvironment(), scratch.path() / "work", scratch.path());
 }
 
 xcb_window_t NotifyTest::waitForWindow(ChildProcess &process)
@@ -64,6 +86,22 @@ xcb_window_t NotifyTest::waitForWindow(ChildProcess &process)
         throw std::runtime_error("the window never appeared; standard error: " + process.standardError());
     }
     settledCapture(window);
+    return window;
+}
+
+xcb_window_t NotifyTest::waitForMappedWindow(ChildProcess &process)
+{
+    xcb_window_t window = XCB_WINDOW_NONE;
+    waitUntil([&] {
+        const auto windows = x->windowsOf(process.pid());
+        if (!windows.empty() && x->isViewable(windows.front())) {
+            window = windows.front();
+        }
+        return window != XCB_WINDOW_NONE || !process.isRunning();
+    });
+    if (window == XCB_WINDOW_NONE) {
+        throw std::runtime_error("the window was never mapped; standard error: " + process.standardError());
+    }
     return window;
 }
 

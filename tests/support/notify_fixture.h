@@ -18,16 +18,25 @@ class NotifyTest : public ::testing::Test
   protected:
     NotifyTest();
 
+    // Replaces this test's display with a new one of the given screen size.
+    void useDisplay(const std::string &screen);
+
     // The environment the program runs with: only what a desktop session
     // would give it, pointed at this test's display and scratch directory.
     Environment programEnvironment() const;
 
     std::unique_ptr<ChildProcess> launch(const std::vector<std::string> &arguments = {});
     std::unique_ptr<ChildProcess> launch(const std::vector<std::string> &arguments, const Environment &environment);
+    // Starts the program under another program, such as valgrind.
+    std::unique_ptr<ChildProcess> launchUnder(const std::vector<std::string> &wrapper);
 
     // Waits until the process's window is mapped, focused by the window
     // manager and fully drawn; throws if it never is.
     xcb_window_t waitForWindow(ChildProcess &process);
+
+    // Waits only until the window is mapped, not until it is focused and
+    // drawn; throws if it never is.
+    xcb_window_t waitForMappedWindow(ChildProcess &process);
 
     // A capture taken once drawing has settled (two equal captures in a row).
     Image settledCapture(xcb_window_t window);

@@ -47,7 +47,7 @@ std::string findProgram(const std::string &name)
     throw std::runtime_error(name + " is not installed (run ./scripts/test, which installs it)");
 }
 
-VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory)
+VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen)
     : scratch(scratchDirectory / "display")
 {
     std::filesystem::create_directories(scratch);
@@ -61,7 +61,7 @@ VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory)
     const Environment serverEnvironment = {{"PATH", "/usr/bin:/bin"}};
     server = std::make_unique<ChildProcess>(std::vector<std::string>{findProgram("Xvfb"), "-displayfd",
                                                                      std::to_string(numberPipe[1]), "-screen", "0",
-                                                                     "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                                                                     screen, "-nolisten", "tcp", "-noreset"},
                                             serverEnvironment, scratch, scratch);
     close(numberPipe[1]);
 

@@ -11,7 +11,8 @@
 class VirtualDisplay
 {
   public:
-    explicit VirtualDisplay(const std::filesystem::path &scratchDirectory);
+    // screen: Xvfb's WIDTHxHEIGHTxDEPTH.
+    explicit VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen = "1280x1024x24");
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay &) = delete;
     VirtualDisplay &operator=(const VirtualDisplay &) = delete;

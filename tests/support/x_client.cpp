@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <xcb/res.h>
 #include <xcb/xtest.h>
 
 namespace {
@@ -194,6 +195,25 @@ void XClient::requestClose(xcb_window_t window)
     xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection);
+}
+
+void XClient::refuseNewLocalClients()
+{
+    constexpr uint8_t familyLocalHost = 252; // "local:" to xhost
+    xcb_change_hosts(connection, XCB_HOST_MODE_DELETE, familyLocalHost, 0, nullptr);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+int XClient::clientCount()
+{
+    auto reply = own(xcb_res_query_clients_reply(connection, xcb_res_query_clients(connection), nullptr));
+    return reply ? static_cast<int>(reply->num_clients) : -1;
+}
+
+int XClient::topLevelWindowCount()
+{
+    auto reply = own(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+    return reply ? xcb_query_tree_children_length(reply.get()) : -1;
 }
 
 xcb_keycode_t XClient::keycodeFor(uint32_t wanted)

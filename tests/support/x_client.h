@@ -69,6 +69,13 @@ class XClient
     void requestResize(xcb_window_t window, int width, int height);
     void requestClose(xcb_window_t window); // _NET_CLOSE_WINDOW, through the window manager
 
+    // Turns access control on for local connections: from now on the server
+    // refuses new clients, while this one stays connected.
+    void refuseNewLocalClients();
+    // Connected clients and top-level windows, as the X server counts them.
+    int clientCount();
+    int topLevelWindowCount();
+
     void movePointer(int rootX, int rootY);
     void click(int rootX, int rootY);
     // Presses the keys in order, then releases them in reverse: a chord such as
