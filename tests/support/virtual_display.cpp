@@ -47,7 +47,8 @@ std::string findProgram(const std::string &name)
     throw std::runtime_error(name + " is not installed (run ./scripts/test, which installs it)");
 }
 
-VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen)
+VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen,
+                               bool withWindowManager)
     : scratch(scratchDirectory / "display")
 {
     std::filesystem::create_directories(scratch);
@@ -82,6 +83,9 @@ VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, co
     displayNumber = std::stoi(reported);
     displayName = ":" + std::to_string(displayNumber);
 
+    if (!withWindowManager) {
+        return;
+    }
     const Environment managerEnvironment = {
         {"PATH", "/usr/bin:/bin"}, {"DISPLAY", displayName}, {"HOME", scratch.string()}};
     windowManager = std::make_unique<ChildProcess>(

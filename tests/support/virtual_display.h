@@ -12,7 +12,8 @@ class VirtualDisplay
 {
   public:
     // screen: Xvfb's WIDTHxHEIGHTxDEPTH.
-    explicit VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen = "1280x1024x24");
+    explicit VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen = "1280x1024x24",
+                            bool withWindowManager = true);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay &) = delete;
     VirtualDisplay &operator=(const VirtualDisplay &) = delete;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A program that shows the notification: ours, or a stock message-box tool
+// asked for the same title and message.
+struct Contender {
+    std::string name;
+    std::vector<std::string> argv; // argv[0] is a full path
+};
+
+// Ours first, then each stock tool that is installed.
+std::vector<Contender> findContenders(const std::string &ourProgram);
