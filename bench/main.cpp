@@ -26,11 +26,13 @@ struct Options {
     int idleSeconds = 5;
     std::set<std::string> only;
     std::filesystem::path output = "build/bench";
+    std::string program = BREVANTO_NOTIFY_PATH;
 };
 
 int usage()
 {
-    std::fprintf(stderr, "usage: brevanto-bench [--rounds N] [--idle-seconds S] [--only PROGRAM]... [--output DIR]\n");
+    std::fprintf(stderr, "usage: brevanto-bench [--rounds N] [--idle-seconds S] [--only PROGRAM]... [--output DIR]"
+                         " [--program PATH]\n");
     return 2;
 }
 
@@ -53,13 +55,15 @@ int main(int argc, char **argv)
             options.only.insert(value);
         } else if (flag == "--output") {
             options.output = value;
+        } else if (flag == "--program") {
+            options.program = value;
         } else {
             return usage();
         }
     }
 
     std::vector<Contender> contenders;
-    for (const auto &contender : findContenders(BREVANTO_NOTIFY_PATH)) {
+    for (const auto &contender : findContenders(options.program)) {
         if (options.only.empty() || options.only.count(contender.name)) {
             contenders.push_back(contender);
         }

@@ -1,4 +1,5 @@
 #include "accessible_alert.h"
+#include "end_without_teardown.h"
 #include "exit_on_fatal_error.h"
 #include "minimum_height_follows_width.h"
 #include "quit_on_unix_signals.h"
@@ -47,5 +48,7 @@ int main()
     // cleanly; a signal that comes before exec() is handled once it runs.
     quitOnUnixSignals({SIGINT, SIGTERM});
     window.show();
-    return application.exec();
+    const int status = application.exec();
+    endWithoutTeardown(status);
+    return status;
 }
