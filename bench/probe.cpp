@@ -1,16 +1,15 @@
 #include "probe.h"
 
+#include "support/child_process.h"
+
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -61,12 +60,12 @@ long cpuTicks(pid_t pid)
     return user + system;
 }
 
-std::string describeWaitStatus(int status)
+std::string shortDescription(const ExitStatus &status)
 {
-    if (WIFEXITED(status)) {
-        return "exit " + std::to_string(WEXITSTATUS(status));
+    if (status.exitedNormally) {
+        return "exit " + std::to_string(status.code);
     }
-    return std::string("signal ") + sigabbrev_np(WTERMSIG(status));
+    return std::string("signal ") + sigabbrev_np(status.code);
 }
 
 class Connection
@@ -129,41 +128,6 @@ bool hasTwoColours(const std::vector<uint32_t> &pixels)
     return false;
 }
 
-pid_t startProgram(const Contender &contender, const ProbeSettings &settings)
-{
-    std::vector<std::string> environmentStrings;
-    for (const auto &[name, value] : settings.environment) {
-        environmentStrings.push_back(name + "=" + value);
-    }
-    environmentStrings.push_back("DISPLAY=" + settings.display);
-    std::vector<char *> argv;
-    for (const auto &argument : contender.argv) {
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char *> environment;
-    for (const auto &entry : environmentStrings) {
-        environment.push_back(const_cast<char *>(entry.c_str()));
-    }
-    environment.push_back(nullptr);
-    const std::string errorLog = (settings.scratch / (contender.name + ".stderr")).string();
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int devNull = open("/dev/null", O_RDWR);
-        const int log = open(errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(log, 2);
-        chdir(settings.scratch.c_str());
-        signal(SIGTERM, SIG_DFL);
-        execve(argv[0], argv.data(), environment.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 } // namespace
 
 ProbeResult probe(const Contender &contender, Ending ending, const ProbeSettings &settings)
@@ -173,8 +137,11 @@ ProbeResult probe(const Contender &contender, Ending ending, const ProbeSettings
     result.program = contender.name;
     result.ending = ending;
 
+    Environment environment(settings.environment.begin(), settings.environment.end());
+    environment["DISPLAY"] = settings.display;
     const Clock::time_point start = Clock::now();
-    const pid_t pid = startProgram(contender, settings);
+    ChildProcess program(contender.argv, environment, settings.scratch, settings.scratch);
+    const pid_t pid = program.pid();
     const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 
     xcb_window_t window = XCB_WINDOW_NONE;
@@ -262,13 +229,9 @@ ProbeResult probe(const Contender &contender, Ending ending, const ProbeSettings
     pollfd exited = {pidFd, POLLIN, 0};
     const bool ended = poll(&exited, 1, 5000) == 1;
     const Clock::time_point endedAt = Clock::now();
-    if (!ended) {
-        kill(pid, SIGKILL);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
     close(pidFd);
     result.exitMs = ended ? millisecondsBetween(askedToEnd, endedAt) : -1;
-    result.exitStatus = ended ? describeWaitStatus(status) : "did not exit";
+    const auto status = ended ? program.waitForExit(std::chrono::seconds(5)) : std::nullopt;
+    result.exitStatus = status ? shortDescription(*status) : "did not exit";
     return result;
 }
