@@ -6,6 +6,10 @@ BUILD_DIR="$REPO_ROOT/build"
 
 # Packages needed to build the program.
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev)
+# ...and to build and run its tests and benchmark: X, the window manager and
+# the accessibility bus the tests start themselves.
+TEST_PACKAGES=(libgtest-dev libxcb1-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
+    xvfb openbox fonts-dejavu-core dbus-daemon at-spi2-core libatspi2.0-dev)
 
 # Installs the Debian packages from the arguments that are not installed yet.
 install_missing_packages() {

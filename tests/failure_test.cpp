@@ -1,6 +1,5 @@
 // Without a reachable display the program says so and exits with status 1.
 #include "support/notify_fixture.h"
-#include "support/wait.h"
 
 namespace {
 
@@ -43,12 +42,9 @@ class UnreachableDisplayTest : public NotifyTest, public ::testing::WithParamInt
 TEST_P(UnreachableDisplayTest, ExitsWithStatusOneAndAMessage)
 {
     auto program = launch({}, environmentFor(GetParam().reach));
-    const auto status = program->waitForExit(kPatience);
-    ASSERT_TRUE(status.has_value()) << "still running";
-    EXPECT_TRUE(status->exitedNormally && status->code == 1) << describe(*status);
+    expectFailureWithStatusOne(*program);
     EXPECT_NE(program->standardError().find("could not connect to display"), std::string::npos)
         << program->standardError();
-    EXPECT_EQ(program->standardOutput(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(NoWindow, UnreachableDisplayTest,

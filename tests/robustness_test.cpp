@@ -65,11 +65,7 @@ TEST_P(HostileEnvironmentTest, ShowsTheWindowOrFailsCleanly)
     auto program = launch({}, hostileEnvironment(row));
 
     if (row.outcome == Outcome::FailsWithStatusOne) {
-        const auto status = program->waitForExit(kPatience);
-        ASSERT_TRUE(status.has_value()) << "still running";
-        EXPECT_TRUE(status->exitedNormally && status->code == 1) << describe(*status);
-        EXPECT_NE(program->standardError(), "");
-        EXPECT_EQ(program->standardOutput(), "");
+        expectFailureWithStatusOne(*program);
         return;
     }
     // Part of a window larger than the screen cannot be read back, so only

@@ -11,15 +11,6 @@
 
 namespace {
 
-void stop(std::unique_ptr<ChildProcess> &process)
-{
-    if (process) {
-        process->sendSignal(SIGTERM);
-        process->waitForExit(std::chrono::seconds(10));
-        process.reset();
-    }
-}
-
 std::string firstLine(const std::string &text)
 {
     return text.substr(0, text.find('\n'));
@@ -78,8 +69,8 @@ AccessibilityBus::AccessibilityBus(const std::string &display, const std::filesy
 AccessibilityBus::~AccessibilityBus()
 {
     atspi_exit();
-    stop(busLauncher);
-    stop(sessionBus);
+    busLauncher->stop();
+    sessionBus->stop();
 }
 
 Environment AccessibilityBus::clientEnvironment() const

@@ -122,6 +122,15 @@ void ChildProcess::sendSignal(int signalNumber) const
     }
 }
 
+void ChildProcess::stop()
+{
+    sendSignal(SIGTERM);
+    if (!waitForExit(std::chrono::seconds(10))) {
+        sendSignal(SIGKILL);
+        waitForExit(std::chrono::seconds(10));
+    }
+}
+
 std::optional<ExitStatus> ChildProcess::waitForExit(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -33,6 +33,8 @@ class ChildProcess
     pid_t pid() const { return processId; }
     bool isRunning();
     void sendSignal(int signalNumber) const;
+    // SIGTERM, then SIGKILL if it has not ended within ten seconds.
+    void stop();
     std::optional<ExitStatus> waitForExit(std::chrono::milliseconds timeout);
     std::string standardOutput() const;
     std::string standardError() const;

@@ -13,7 +13,7 @@
 
 NotifyTest::NotifyTest()
 {
-    useDisplay("1280x1024x24");
+    useDisplay(kDefaultScreen);
     for (const char *directory : {"home", "runtime", "work"}) {
         std::filesystem::create_directories(scratch.path() / directory);
     }
@@ -56,16 +56,22 @@ std::unique_ptr<ChildProcess> NotifyTest::launch(const std::vector<std::string> 
 std::unique_ptr<ChildProcess> NotifyTest::launch(const std::vector<std::string> &arguments,
                                                  const Environment &environment)
 {
-    std::vector<std::string> argv = {BREVANTO_NOTIFY_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return std::make_unique<ChildProcess>(argv, environment, scratch.path() / "work", scratch.path());
+    return start({}, arguments, environment);
 }
 
 std::unique_ptr<ChildProcess> NotifyTest::launchUnder(const std::vector<std::string> &wrapper)
 {
+    return start(wrapper, {}, programEnvironment());
+}
+
+std::unique_ptr<ChildProcess> NotifyTest::start(const std::vector<std::string> &wrapper,
+                                                const std::vector<std::string> &arguments,
+                                                const Environment &environment)
+{
     std::vector<std::string> argv = wrapper;
     argv.push_back(BREVANTO_NOTIFY_PATH);
-    return std::make_unique<ChildProcess>(argv, programEnvironment(), scratch.path() / "work", scratch.path());
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return std::make_unique<ChildProcess>(argv, environment, scratch.path() / "work", scratch.path());
 }
 
 xcb_window_t NotifyTest::waitForWindow(ChildProcess &process)
@@ -142,6 +148,15 @@ std::pair<int, int> NotifyTest::buttonCentre(xcb_window_t window)
     const WindowLayout layout = readLayout(settledCapture(window));
     const Rect area = x->geometry(window);
     return {area.x + layout.button.x + layout.button.width / 2, area.y + layout.button.y + layout.button.height / 2};
+}
+
+void NotifyTest::expectFailureWithStatusOne(ChildProcess &process)
+{
+    const auto status = process.waitForExit(kPatience);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->exitedNormally && status->code == 1) << describe(*status);
+    EXPECT_NE(process.standardError(), "");
+    EXPECT_EQ(process.standardOutput(), "");
 }
 
 void NotifyTest::expectOrderlyExit(ChildProcess &process)

@@ -29,6 +29,8 @@ class NotifyTest : public ::testing::Test
     std::unique_ptr<ChildProcess> launch(const std::vector<std::string> &arguments, const Environment &environment);
     // Starts the program under another program, such as valgrind.
     std::unique_ptr<ChildProcess> launchUnder(const std::vector<std::string> &wrapper);
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string> &wrapper,
+                                        const std::vector<std::string> &arguments, const Environment &environment);
 
     // Waits until the process's window is mapped, focused by the window
     // manager and fully drawn; throws if it never is.
@@ -49,6 +51,10 @@ class NotifyTest : public ::testing::Test
     // The process ended by itself with status 0, wrote nothing to standard
     // output, and its window is gone.
     void expectOrderlyExit(ChildProcess &process);
+
+    // The process ended by itself with status 1, a message on standard error
+    // and nothing on standard output.
+    void expectFailureWithStatusOne(ChildProcess &process);
 
     TemporaryDirectory scratch;
     std::unique_ptr<VirtualDisplay> display;

@@ -17,22 +17,6 @@
 #error "OPENBOX_CONFIG_PATH must name the window manager configuration for the tests"
 #endif
 
-namespace {
-
-void stop(std::unique_ptr<ChildProcess> &process)
-{
-    if (process && process->isRunning()) {
-        process->sendSignal(SIGTERM);
-        if (!process->waitForExit(std::chrono::seconds(10))) {
-            process->sendSignal(SIGKILL);
-            process->waitForExit(std::chrono::seconds(10));
-        }
-    }
-    process.reset();
-}
-
-} // namespace
-
 std::string findProgram(const std::string &name)
 {
     const char *path = std::getenv("PATH");
@@ -100,12 +84,15 @@ VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, co
 
 VirtualDisplay::~VirtualDisplay()
 {
-    stop(windowManager);
-    stop(server);
+    killServer();
 }
 
 void VirtualDisplay::killServer()
 {
-    stop(windowManager);
-    stop(server);
+    for (auto *process : {&windowManager, &server}) {
+        if (*process) {
+            (*process)->stop();
+            process->reset();
+        }
+    }
 }

@@ -8,11 +8,14 @@
 
 // A private X display for the tests: an Xvfb server and an openbox window
 // manager, both started here and stopped by their pids on destruction.
+// The screen the tests and the benchmark use unless a test needs another.
+inline constexpr const char *kDefaultScreen = "1280x1024x24";
+
 class VirtualDisplay
 {
   public:
     // screen: Xvfb's WIDTHxHEIGHTxDEPTH.
-    explicit VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen = "1280x1024x24",
+    explicit VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen = kDefaultScreen,
                             bool withWindowManager = true);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay &) = delete;
