@@ -1,8 +1,11 @@
 # Shared by the scripts in this folder: package installation and the build.
+# Each step prints one line; what the tools say goes to a log under
+# build/logs/, whose last lines are printed when the step fails.
 # shellcheck shell=bash
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$REPO_ROOT/build"
+LOG_DIR="$BUILD_DIR/logs"
 
 # Packages needed to build the program.
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev)
@@ -11,7 +14,24 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev)
 TEST_PACKAGES=(libgtest-dev libxcb1-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
     xvfb openbox fonts-dejavu-core dbus-daemon at-spi2-core libatspi2.0-dev)
 
-# Installs the Debian packages from the arguments that are not installed yet.
+# Runs a command with its output in build/logs/NAME.log. On failure prints
+# the log's last lines and where the whole log is, and returns its status.
+run_logged() {
+    local name="$1"
+    shift
+    mkdir -p "$LOG_DIR"
+    local log="$LOG_DIR/$name.log"
+    local status=0
+    "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "FAILED (exit status $status). The last lines of $log:" >&2
+        tail -n 25 "$log" >&2
+    fi
+    return "$status"
+}
+
+# Installs the Debian packages from the arguments that are not installed yet,
+# without a question and without output beyond one line.
 install_missing_packages() {
     local missing=()
     local package
@@ -23,17 +43,66 @@ install_missing_packages() {
     if [ ${#missing[@]} -eq 0 ]; then
         return 0
     fi
-    echo "Installing: ${missing[*]}" >&2
-    local sudo=()
+    local as_root=()
     if [ "$(id -u)" -ne 0 ]; then
-        sudo=(sudo)
+        as_root=(sudo)
     fi
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    # env, because sudo drops the caller's environment: apt and debconf must
+    # see the non-interactive setting whoever runs this.
+    as_root+=(env DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes)
+    local noun=packages
+    if [ ${#missing[@]} -eq 1 ]; then
+        noun=package
+    fi
+    echo "Installing ${#missing[@]} $noun (log: $LOG_DIR/install.log) ..."
+    run_logged install apt_get_install "${as_root[@]}" -- "${missing[@]}"
 }
 
-# Configures and builds into build/ with the given extra CMake arguments.
+# Usage: apt_get_install [PREFIX_COMMAND ...] -- PACKAGE ...
+apt_get_install() {
+    local prefix=()
+    while [ "$1" != "--" ]; do
+        prefix+=("$1")
+        shift
+    done
+    shift
+    "${prefix[@]}" apt-get update &&
+        "${prefix[@]}" apt-get install -y --no-install-recommends \
+            -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "$@"
+}
+
+# Configures build/ for release with the given CMake arguments (an existing
+# configuration keeps the settings not given), then builds the given targets
+# (all of them when none follow "--").
+# Usage: build_project [CMAKE_ARGUMENT ...] [-- TARGET ...]
 build_project() {
-    cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-    cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+    local configure=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+        configure+=("$1")
+        shift
+    done
+    if [ $# -gt 0 ]; then
+        shift
+    fi
+    local targets=()
+    local target
+    for target in "$@"; do
+        targets+=(--target "$target")
+    done
+    echo "Building $(basename "$BUILD_DIR")/ (log: $LOG_DIR/build.log) ..."
+    run_logged build configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "${configure[@]}" -- "${targets[@]}"
+}
+
+# Usage: configure_and_build DIRECTORY [CMAKE_ARGUMENT ...] -- [BUILD_ARGUMENT ...]
+configure_and_build() {
+    local directory="$1"
+    shift
+    local configure=()
+    while [ "$1" != "--" ]; do
+        configure+=("$1")
+        shift
+    done
+    shift
+    cmake -S "$REPO_ROOT" -B "$directory" "${configure[@]}" &&
+        cmake --build "$directory" --parallel "$(nproc)" "$@"
 }

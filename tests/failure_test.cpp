@@ -1,13 +1,15 @@
-// Without a reachable display the program says so and exits with status 1.
+// Without a display it can open, the program says which display and why in
+// one line on standard error, and exits with status 1.
 #include "support/notify_fixture.h"
 
 namespace {
 
-enum class Reach { NoDisplayVariable, NoServerAtDisplay, TcpRefused, MalformedName };
+enum class Reach { NoDisplayVariable, EmptyDisplayVariable, NoServerAtDisplay, TcpRefused, MalformedName, Refused };
 
 struct UnreachableCase {
     const char *name;
     Reach reach;
+    const char *expected; // standard error; %s stands for the display's value
 };
 
 void PrintTo(const UnreachableCase &row, std::ostream *out)
@@ -18,40 +20,73 @@ void PrintTo(const UnreachableCase &row, std::ostream *out)
 class UnreachableDisplayTest : public NotifyTest, public ::testing::WithParamInterface<UnreachableCase>
 {
   protected:
-    Environment environmentFor(Reach reach) const
+    // The display the row gives the program; "" to leave DISPLAY unset.
+    std::string displayFor(Reach reach) const
     {
-        Environment environment = programEnvironment();
         switch (reach) {
         case Reach::NoDisplayVariable:
-            environment.erase("DISPLAY");
-            break;
+        case Reach::EmptyDisplayVariable:
+            return "";
         case Reach::NoServerAtDisplay:
-            environment["DISPLAY"] = std::string(":").append(std::to_string(display->number() + 1000));
-            break;
+            return ":" + std::to_string(display->number() + 1000);
         case Reach::TcpRefused: // the test server does not listen on TCP
-            environment["DISPLAY"] = std::string("127.0.0.1:").append(std::to_string(display->number()));
-            break;
+            return "127.0.0.1:" + std::to_string(display->number());
         case Reach::MalformedName:
-            environment["DISPLAY"] = "no display here";
-            break;
+            return "no display here";
+        case Reach::Refused:
+            return display->name();
         }
-        return environment;
+        return "";
     }
 };
 
-TEST_P(UnreachableDisplayTest, ExitsWithStatusOneAndAMessage)
+TEST_P(UnreachableDisplayTest, SaysWhichDisplayAndWhyAndExitsWithStatusOne)
 {
-    auto program = launch({}, environmentFor(GetParam().reach));
+    const UnreachableCase &row = GetParam();
+    Environment environment = programEnvironment();
+    const std::string displayValue = displayFor(row.reach);
+    environment.erase("DISPLAY");
+    if (row.reach == Reach::EmptyDisplayVariable) {
+        environment["DISPLAY"] = "";
+    } else if (!displayValue.empty()) {
+        environment["DISPLAY"] = displayValue;
+    }
+    if (row.reach == Reach::Refused) {
+        x->refuseNewLocalClients();
+    }
+
+    auto program = launch({}, environment);
     expectFailureWithStatusOne(*program);
-    EXPECT_NE(program->standardError().find("could not connect to display"), std::string::npos)
-        << program->standardError();
+
+    std::string expected = row.expected;
+    if (const size_t slot = expected.find("%s"); slot != std::string::npos) {
+        expected.replace(slot, 2, displayValue);
+    }
+    EXPECT_EQ(program->standardError(), expected + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(NoWindow, UnreachableDisplayTest,
-                         ::testing::Values(UnreachableCase{"NoDisplayVariable", Reach::NoDisplayVariable},
-                                           UnreachableCase{"NoServerAtDisplay", Reach::NoServerAtDisplay},
-                                           UnreachableCase{"TcpRefused", Reach::TcpRefused},
-                                           UnreachableCase{"MalformedName", Reach::MalformedName}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    NoWindow, UnreachableDisplayTest,
+    ::testing::Values(
+        UnreachableCase{"NoDisplayVariable", Reach::NoDisplayVariable,
+                        "brevanto-notify: cannot open display: DISPLAY is not set; run it inside an X session, or "
+                        "set DISPLAY to the display to use (for example DISPLAY=:0)"},
+        UnreachableCase{"EmptyDisplayVariable", Reach::EmptyDisplayVariable,
+                        "brevanto-notify: cannot open display: DISPLAY is not set; run it inside an X session, or "
+                        "set DISPLAY to the display to use (for example DISPLAY=:0)"},
+        UnreachableCase{"NoServerAtDisplay", Reach::NoServerAtDisplay,
+                        "brevanto-notify: cannot open display \"%s\": no X server answers there; check that "
+                        "DISPLAY names a running X server"},
+        UnreachableCase{"TcpRefused", Reach::TcpRefused,
+                        "brevanto-notify: cannot open display \"%s\": no X server answers there; check that "
+                        "DISPLAY names a running X server"},
+        UnreachableCase{"MalformedName", Reach::MalformedName,
+                        "brevanto-notify: cannot open display \"%s\": that is not a display name; DISPLAY takes "
+                        "the form :0 or host:0"},
+        UnreachableCase{"RefusedByAccessControl", Reach::Refused,
+                        "brevanto-notify: cannot open display \"%s\": the X server refused the connection "
+                        "(Authorization required, but no authorization protocol specified); check XAUTHORITY and "
+                        "the server's access control (xhost)"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

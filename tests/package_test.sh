@@ -46,6 +46,16 @@ dpkg-deb -f "$package" Depends | grep -q 'libqt6widgets6' || fail "dependencies 
 dpkg-deb -x "$package" "$scratch/root"
 check_layout "$scratch/root/usr"
 
+# Built the way Debian builds: no hardening tag from lintian, and every
+# feature hardening-check knows present in the installed binary. The
+# control-flow protection note needs a C library built with it, which
+# bookworm's is not (no binary of the release carries it), so that one
+# check is left out; the code is still compiled with -fcf-protection.
+hardening_tags="$(lintian --pedantic -I "$package" 2>&1 | grep 'hardening-' || true)"
+[ -z "$hardening_tags" ] || fail "lintian reports missing hardening: $hardening_tags"
+hardening_report="$(hardening-check --nocfprotection "$scratch/root/usr/bin/brevanto-notify" 2>&1)" ||
+    fail "hardening-check: $hardening_report"
+
 man_warnings="$(MANWIDTH=80 man --warnings -l "$scratch/root/usr/share/man/man1/brevanto-notify.1.gz" 2>&1 >/dev/null)"
 [ -z "$man_warnings" ] || fail "man page warnings: $man_warnings"
 MANWIDTH=80 man -l "$scratch/root/usr/share/man/man1/brevanto-notify.1.gz" 2>/dev/null | grep -q 'EXIT STATUS' ||
@@ -56,20 +66,31 @@ mkfifo "$scratch/display-number"
 exec {display_fd}<>"$scratch/display-number"
 Xvfb -displayfd "$display_fd" -screen 0 800x600x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
-read -r -t 30 -u "$display_fd" display_number || fail "Xvfb did not start"
+read -r -t 60 -u "$display_fd" display_number || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+# Wait until the server answers before starting the program on it.
+answered=no
+for _ in $(seq 600); do
+    if DISPLAY=":$display_number" xdpyinfo >/dev/null 2>&1; then
+        answered=yes
+        break
+    fi
+    sleep 0.1
+done
+[ "$answered" = yes ] || fail "Xvfb on :$display_number never answered: $(cat "$scratch/xvfb.log")"
 mkdir -m 700 "$scratch/runtime"
 DISPLAY=":$display_number" XDG_RUNTIME_DIR="$scratch/runtime" "$scratch/root/usr/bin/brevanto-notify" &
 program_pid=$!
 pids+=("$program_pid")
 shown=no
-for _ in $(seq 300); do
+for _ in $(seq 600); do
     if DISPLAY=":$display_number" xwininfo -root -tree 2>/dev/null | grep -q '"Brevanto Notify"'; then
         shown=yes
         break
     fi
     sleep 0.1
 done
-[ "$shown" = yes ] || fail "the installed program showed no window"
+[ "$shown" = yes ] || fail "the installed program showed no window on :$display_number;" \
+    "Xvfb: $(cat "$scratch/xvfb.log")"
 kill -TERM "$program_pid"
 status=0
 wait "$program_pid" || status=$?

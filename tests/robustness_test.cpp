@@ -1,6 +1,5 @@
-// Hostile environments, quit races and many starts: the program either shows
-// its window and ends with 0, or fails with 1 and a message. It never
-// crashes, hangs, or reports success without a window.
+// Hostile environments, quit races and many starts: the program shows its
+// window and ends with 0. It never crashes, hangs, or leaves anything behind.
 #include "support/notify_fixture.h"
 #include "support/wait.h"
 
@@ -10,14 +9,10 @@
 
 namespace {
 
-enum class Outcome { ShowsWindow, FailsWithStatusOne };
-
 struct HostileCase {
     const char *name;
-    Outcome outcome;
     std::map<std::string, std::string> set; // variables to set; "" unsets
     const char *screen = nullptr;           // a display of this size instead
-    bool refuseClients = false;             // access control on for local clients
 };
 
 void PrintTo(const HostileCase &row, std::ostream *out)
@@ -53,21 +48,14 @@ class HostileEnvironmentTest : public NotifyTest, public ::testing::WithParamInt
     }
 };
 
-TEST_P(HostileEnvironmentTest, ShowsTheWindowOrFailsCleanly)
+TEST_P(HostileEnvironmentTest, ShowsTheWindowAndEndsCleanly)
 {
     const HostileCase &row = GetParam();
     if (row.screen != nullptr) {
         useDisplay(row.screen);
     }
-    if (row.refuseClients) {
-        x->refuseNewLocalClients();
-    }
     auto program = launch({}, hostileEnvironment(row));
 
-    if (row.outcome == Outcome::FailsWithStatusOne) {
-        expectFailureWithStatusOne(*program);
-        return;
-    }
     // Part of a window larger than the screen cannot be read back, so only
     // the mapping is awaited here.
     EXPECT_EQ(x->title(waitForMappedWindow(*program)), "Brevanto Notify");
@@ -77,20 +65,18 @@ TEST_P(HostileEnvironmentTest, ShowsTheWindowOrFailsCleanly)
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, HostileEnvironmentTest,
-    ::testing::Values(
-        HostileCase{"HomeUnset", Outcome::ShowsWindow, {{"HOME", ""}}},
-        // /proc takes no new files, not even from root.
-        HostileCase{"HomeReadOnly", Outcome::ShowsWindow, {{"HOME", "/proc"}}},
-        HostileCase{"HomeNotADirectory", Outcome::ShowsWindow, {{"HOME", "/dev/null"}}},
-        HostileCase{"RuntimeDirectoryUnset", Outcome::ShowsWindow, {{"XDG_RUNTIME_DIR", ""}}},
-        HostileCase{"RuntimeDirectoryNotWritable", Outcome::ShowsWindow, {{"XDG_RUNTIME_DIR", "/proc/brevanto"}}},
-        HostileCase{"RuntimeDirectoryWrongMode", Outcome::ShowsWindow, {{"XDG_RUNTIME_DIR", "@locked-directory"}}},
-        HostileCase{"LocaleC", Outcome::ShowsWindow, {{"LANG", "C"}, {"LC_ALL", "C"}}},
-        HostileCase{"LocaleDutch", Outcome::ShowsWindow, {{"LANG", "nl_NL.UTF-8"}, {"LC_ALL", "nl_NL.UTF-8"}}},
-        HostileCase{"LocaleMissing", Outcome::ShowsWindow, {{"LANG", "xx_YY.UTF-8"}, {"LC_ALL", "xx_YY.UTF-8"}}},
-        HostileCase{"NoFonts", Outcome::ShowsWindow, {{"FONTCONFIG_FILE", "@empty-font-config"}}},
-        HostileCase{"ScreenSmallerThanWindow", Outcome::ShowsWindow, {}, "320x240x24"},
-        HostileCase{"ServerRefusesConnection", Outcome::FailsWithStatusOne, {}, nullptr, true}),
+    ::testing::Values(HostileCase{"HomeUnset", {{"HOME", ""}}},
+                      // /proc takes no new files, not even from root.
+                      HostileCase{"HomeReadOnly", {{"HOME", "/proc"}}},
+                      HostileCase{"HomeNotADirectory", {{"HOME", "/dev/null"}}},
+                      HostileCase{"RuntimeDirectoryUnset", {{"XDG_RUNTIME_DIR", ""}}},
+                      HostileCase{"RuntimeDirectoryNotWritable", {{"XDG_RUNTIME_DIR", "/proc/brevanto"}}},
+                      HostileCase{"RuntimeDirectoryWrongMode", {{"XDG_RUNTIME_DIR", "@locked-directory"}}},
+                      HostileCase{"LocaleC", {{"LANG", "C"}, {"LC_ALL", "C"}}},
+                      HostileCase{"LocaleDutch", {{"LANG", "nl_NL.UTF-8"}, {"LC_ALL", "nl_NL.UTF-8"}}},
+                      HostileCase{"LocaleMissing", {{"LANG", "xx_YY.UTF-8"}, {"LC_ALL", "xx_YY.UTF-8"}}},
+                      HostileCase{"NoFonts", {{"FONTCONFIG_FILE", "@empty-font-config"}}},
+                      HostileCase{"ScreenSmallerThanWindow", {}, "320x240x24"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 enum class Race { ClickAndTerminate, CloseRequestAndInterrupt, TerminateAtFirstMap, InterruptAtFirstMap };
@@ -151,13 +137,13 @@ int soakCycles()
 }
 
 // Every fourth cycle ends through the window manager, the others by SIGTERM.
+// Each ended process must leave no X client and no window behind, found by
+// its pid: what the window manager keeps of its own is not ours to count.
 TEST_F(NotifyTest, ManyStartsAndStopsLeaveNothingBehind)
 {
-    int clientsBefore = -1;
-    int windowsBefore = -1;
     const int cycles = soakCycles();
     std::vector<pid_t> ended;
-    for (int cycle = 0; cycle <= cycles && !HasFailure(); ++cycle) {
+    for (int cycle = 0; cycle < cycles && !HasFailure(); ++cycle) {
         auto program = launch();
         const xcb_window_t window = waitForWindow(*program);
         if (cycle % 4 == 3) {
@@ -167,20 +153,14 @@ TEST_F(NotifyTest, ManyStartsAndStopsLeaveNothingBehind)
         }
         expectOrderlyExit(*program);
         ended.push_back(program->pid());
-        if (cycle == 0) {
-            // The window manager makes windows of its own for its first
-            // client; count from after that.
-            clientsBefore = x->clientCount();
-            windowsBefore = x->topLevelWindowCount();
-        }
     }
     for (const pid_t pid : ended) {
         EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " is still there";
+        EXPECT_TRUE(waitUntil([&] { return x->clientCountOf(pid) == 0; }))
+            << "process " << pid << " still has " << x->clientCountOf(pid) << " X client(s)";
+        EXPECT_TRUE(waitUntil([&] { return x->rootWindowsOf(pid).empty(); }))
+            << "process " << pid << " still has " << x->rootWindowsOf(pid).size() << " window(s)";
     }
-    EXPECT_TRUE(waitUntil([&] { return x->clientCount() == clientsBefore; }))
-        << x->clientCount() << " X clients, " << clientsBefore << " before";
-    EXPECT_TRUE(waitUntil([&] { return x->topLevelWindowCount() == windowsBefore; }))
-        << x->topLevelWindowCount() << " top-level windows, " << windowsBefore << " before";
 }
 
 // Not run on a sanitizer build, which valgrind cannot run.

@@ -1,6 +1,7 @@
 #include "accessible_alert.h"
 #include "end_without_teardown.h"
 #include "exit_on_fatal_error.h"
+#include "explain_unreachable_display.h"
 #include "minimum_height_follows_width.h"
 #include "quit_on_unix_signals.h"
 
@@ -19,7 +20,9 @@ int main()
     int toolkitArgc = 1;
     char programName[] = "brevanto-notify";
     char *toolkitArgv[] = {programName, nullptr};
+    explainUnreachableDisplayWhileConnecting();
     QApplication application(toolkitArgc, toolkitArgv);
+    displayConnected();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Brevanto Notify"));

@@ -74,22 +74,52 @@ std::unique_ptr<ChildProcess> NotifyTest::start(const std::vector<std::string> &
     return std::make_unique<ChildProcess>(argv, environment, scratch.path() / "work", scratch.path());
 }
 
+std::string NotifyTest::describeSituation(ChildProcess &process)
+{
+    std::string text = "program pid " + std::to_string(process.pid()) + ": ";
+    if (const auto status = process.waitForExit(std::chrono::milliseconds(0))) {
+        text += describe(*status);
+    } else {
+        text += "running";
+    }
+    text += "; standard output: \"" + process.standardOutput() + "\"; standard error: \"" + process.standardError() +
+            "\"\n" + display->describe() + "\n" + x->describeWindows();
+    return text;
+}
+
 xcb_window_t NotifyTest::waitForWindow(ChildProcess &process)
 {
     xcb_window_t window = XCB_WINDOW_NONE;
+    const char *missing = "";
     const bool shown = waitUntil([&] {
+        window = XCB_WINDOW_NONE;
         if (!process.isRunning()) {
+            missing = "the program ended";
             return true;
         }
         const auto windows = x->windowsOf(process.pid());
-        if (windows.empty() || !x->isViewable(windows.front()) || x->activeWindow() != windows.front()) {
+        if (windows.empty()) {
+            missing = "no managed window of the program";
+            return false;
+        }
+        if (!x->isViewable(windows.front())) {
+            missing = "its window was never viewable";
+            return false;
+        }
+        if (x->activeWindow() != windows.front()) {
+            missing = "its window never became the active window";
+            return false;
+        }
+        if (!readLayout(x->capture(windows.front())).buttonFound) {
+            missing = "its button was never drawn";
             return false;
         }
         window = windows.front();
-        return readLayout(x->capture(window)).buttonFound;
+        return true;
     });
     if (!shown || window == XCB_WINDOW_NONE) {
-        throw std::runtime_error("the window never appeared; standard error: " + process.standardError());
+        throw std::runtime_error(std::string("the window never appeared: ") + missing + "\n" +
+                                 describeSituation(process));
     }
     settledCapture(window);
     return window;
@@ -106,7 +136,7 @@ xcb_window_t NotifyTest::waitForMappedWindow(ChildProcess &process)
         return window != XCB_WINDOW_NONE || !process.isRunning();
     });
     if (window == XCB_WINDOW_NONE) {
-        throw std::runtime_error("the window was never mapped; standard error: " + process.standardError());
+        throw std::runtime_error("the window was never mapped\n" + describeSituation(process));
     }
     return window;
 }

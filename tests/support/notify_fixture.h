@@ -40,6 +40,10 @@ class NotifyTest : public ::testing::Test
     // drawn; throws if it never is.
     xcb_window_t waitForMappedWindow(ChildProcess &process);
 
+    // Everything a failed wait should report: the program's state and
+    // output, the display's, and the windows the window manager holds.
+    std::string describeSituation(ChildProcess &process);
+
     // A capture taken once drawing has settled (two equal captures in a row).
     Image settledCapture(xcb_window_t window);
 

@@ -96,3 +96,18 @@ void VirtualDisplay::killServer()
         }
     }
 }
+
+std::string VirtualDisplay::describe()
+{
+    std::string text = "display " + displayName;
+    for (const auto &[label, process] : {std::pair{"Xvfb", server.get()}, std::pair{"openbox", windowManager.get()}}) {
+        if (process == nullptr) {
+            continue;
+        }
+        text += std::string("; ") + label + (process->isRunning() ? " running" : " ended");
+        if (const std::string errors = process->standardError(); !errors.empty()) {
+            text += ", standard error: " + errors;
+        }
+    }
+    return text;
+}

@@ -25,6 +25,10 @@ class VirtualDisplay
     const std::string &name() const { return displayName; }
     int number() const { return displayNumber; }
 
+    // Whether the server and the window manager still run, and what they
+    // wrote: for messages about a wait that failed.
+    std::string describe();
+
     // Takes the X server away under its clients, as when a session crashes.
     void killServer();
 

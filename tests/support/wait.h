@@ -4,7 +4,7 @@
 #include <thread>
 
 // Generous limits: the tests must hold on a loaded, shared machine.
-inline constexpr std::chrono::milliseconds kPatience{20000};
+inline constexpr std::chrono::milliseconds kPatience{45000};
 
 // Polls until the condition holds or the time limit runs out; returns
 // whether it held.

@@ -1,6 +1,7 @@
 #include "x_client.h"
 
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <xcb/res.h>
 #include <xcb/xtest.h>
@@ -204,16 +205,61 @@ void XClient::refuseNewLocalClients()
     free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-int XClient::clientCount()
+int XClient::clientCountOf(pid_t pid)
 {
-    auto reply = own(xcb_res_query_clients_reply(connection, xcb_res_query_clients(connection), nullptr));
-    return reply ? static_cast<int>(reply->num_clients) : -1;
+    xcb_res_client_id_spec_t everyLocalPid = {XCB_NONE, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    auto reply = own(
+        xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &everyLocalPid), nullptr));
+    if (!reply) {
+        throw std::runtime_error("the X server did not list its clients");
+    }
+    int count = 0;
+    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
+         xcb_res_client_id_value_next(&ids)) {
+        if (xcb_res_client_id_value_value_length(ids.data) == 1 &&
+            static_cast<pid_t>(*xcb_res_client_id_value_value(ids.data)) == pid) {
+            ++count;
+        }
+    }
+    return count;
 }
 
-int XClient::topLevelWindowCount()
+std::vector<xcb_window_t> XClient::rootWindowsOf(pid_t pid)
 {
     auto reply = own(xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
-    return reply ? xcb_query_tree_children_length(reply.get()) : -1;
+    std::vector<xcb_window_t> found;
+    if (!reply) {
+        return found;
+    }
+    const xcb_window_t *children = xcb_query_tree_children(reply.get());
+    for (int i = 0; i < xcb_query_tree_children_length(reply.get()); ++i) {
+        const auto windowPid = cardinals(children[i], "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        if (!windowPid.empty() && static_cast<pid_t>(windowPid[0]) == pid) {
+            found.push_back(children[i]);
+        }
+    }
+    return found;
+}
+
+std::string XClient::describeWindows()
+{
+    std::ostringstream out;
+    const auto active = activeWindow();
+    out << "window manager: " << (hasWindowManager() ? "running" : "none") << "; active window: ";
+    if (active) {
+        out << "0x" << std::hex << *active << std::dec;
+    } else {
+        out << "none";
+    }
+    const auto managed = cardinals(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    out << "; " << managed.size() << " managed window(s)";
+    for (const xcb_window_t window : managed) {
+        const auto windowPid = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        out << "\n  0x" << std::hex << window << std::dec << " pid "
+            << (windowPid.empty() ? std::string("?") : std::to_string(windowPid[0])) << " \"" << title(window) << "\" "
+            << (isViewable(window) ? "viewable" : "not viewable");
+    }
+    return out.str();
 }
 
 xcb_keycode_t XClient::keycodeFor(uint32_t wanted)

@@ -72,9 +72,15 @@ class XClient
     // Turns access control on for local connections: from now on the server
     // refuses new clients, while this one stays connected.
     void refuseNewLocalClients();
-    // Connected clients and top-level windows, as the X server counts them.
-    int clientCount();
-    int topLevelWindowCount();
+    // The X server's clients that a process opened (X-Resource reports the
+    // pid of every local client), and the windows on the root, managed or
+    // not, that carry its _NET_WM_PID.
+    int clientCountOf(pid_t pid);
+    std::vector<xcb_window_t> rootWindowsOf(pid_t pid);
+
+    // What a failed wait should report: the window manager's clients with
+    // their pids, titles and map state, and which one is active.
+    std::string describeWindows();
 
     void movePointer(int rootX, int rootY);
     void click(int rootX, int rootY);
