@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     }
     chmod((scratch.path() / "runtime").c_str(), 0700);
     // No window manager: each program's own start-up is measured, not openbox's.
-    VirtualDisplay display(scratch.path(), kDefaultScreen, false);
+    VirtualDisplay display(scratch.path(), kDefaultScreen, WindowManager::None);
     ProbeSettings settings;
     settings.display = display.name();
     settings.scratch = scratch.path();

@@ -2,6 +2,7 @@
 // reader reads it, on a private accessibility bus.
 #include "support/accessibility_bus.h"
 #include "support/notify_fixture.h"
+#include "support/screen_reader.h"
 #include "support/wait.h"
 
 #include <atspi/atspi.h>
@@ -106,9 +107,22 @@ class EventRecorder
 class AccessibilityTest : public NotifyTest
 {
   protected:
-    AccessibilityTest()
-        : bus(display->name(), scratch.path())
+    explicit AccessibilityTest(WindowManager windowManager = WindowManager::FocusingNewWindows)
+        : NotifyTest(windowManager)
+        , bus(display->name(), scratch.path())
     {
+    }
+
+    // Our processes on the accessibility bus: one per process, or a toolkit
+    // inside it registered a second one.
+    int applicationsOf(pid_t pid)
+    {
+        int count = 0;
+        Accessible desktop(atspi_get_desktop(0));
+        for (auto &application : childrenOf(desktop.get())) {
+            count += static_cast<pid_t>(atspi_accessible_get_process_id(application.get(), nullptr)) == pid ? 1 : 0;
+        }
+        return count;
     }
 
     std::unique_ptr<ChildProcess> launchAccessible()
@@ -153,15 +167,15 @@ class AccessibilityTest : public NotifyTest
     AccessibilityBus bus;
 };
 
-TEST_F(AccessibilityTest, ExposesAnAlertWithTheMessageAndTheButton)
+TEST_F(AccessibilityTest, ExposesANotificationWithTheMessageAndTheButton)
 {
     auto program = launchAccessible();
     const NotificationTree tree = waitForTree(*program);
 
-    EXPECT_EQ(atspi_accessible_get_role(tree.window.get(), nullptr), ATSPI_ROLE_ALERT);
+    EXPECT_EQ(atspi_accessible_get_role(tree.window.get(), nullptr), ATSPI_ROLE_NOTIFICATION);
     EXPECT_EQ(nameOf(tree.window.get()), "Brevanto Notify");
-    EXPECT_EQ(take(atspi_accessible_get_description(tree.window.get(), nullptr)),
-              "Dit vester sluit zichzelf, er is geen actie nodig.");
+    // The label carries the message; a description too would be read twice.
+    EXPECT_EQ(take(atspi_accessible_get_description(tree.window.get(), nullptr)), "");
     EXPECT_TRUE(hasState(tree.window.get(), ATSPI_STATE_SHOWING));
 
     EXPECT_EQ(nameOf(tree.message.get()), "Dit vester sluit zichzelf, er is geen actie nodig.");
@@ -169,6 +183,7 @@ TEST_F(AccessibilityTest, ExposesAnAlertWithTheMessageAndTheButton)
     EXPECT_EQ(nameOf(tree.button.get()), "Annuleren");
     EXPECT_TRUE(hasState(tree.button.get(), ATSPI_STATE_FOCUSABLE));
     EXPECT_EQ(childrenOf(tree.window.get()).size(), 2U) << "more than the message and the button";
+    EXPECT_EQ(applicationsOf(program->pid()), 1);
 
     program->sendSignal(SIGTERM);
     expectOrderlyExit(*program);
@@ -194,20 +209,21 @@ TEST_F(AccessibilityTest, ThePressActionEndsTheProgramLikeAClick)
     expectOrderlyExit(*program);
 }
 
-TEST_F(AccessibilityTest, ScreenReadersAreToldWhenTheAlertAppears)
+TEST_F(AccessibilityTest, ScreenReadersAreToldWhenTheWindowIsActivated)
 {
     EventRecorder activations("window:activate");
     auto program = launchAccessible();
     const bool announced = waitUntil([&] {
         g_main_context_iteration(nullptr, FALSE);
         for (const auto &event : activations.seen) {
-            if (event.pid == program->pid() && event.role == ATSPI_ROLE_ALERT && event.name == "Brevanto Notify") {
+            if (event.pid == program->pid() && event.role == ATSPI_ROLE_NOTIFICATION &&
+                event.name == "Brevanto Notify") {
                 return true;
             }
         }
         return false;
     });
-    EXPECT_TRUE(announced) << "no activation event from the alert";
+    EXPECT_TRUE(announced) << "no activation event from the notification";
 
     program->sendSignal(SIGTERM);
     expectOrderlyExit(*program);
@@ -236,5 +252,123 @@ TEST_F(AccessibilityTest, KeyboardRulesHoldWithAccessibilityOn)
     x->pressChord({keysym::Space});
     expectOrderlyExit(*program);
 }
+
+// What a blind user hears, from the real screen reader: the notification is
+// announced once when it appears, whether the window manager gives it the
+// focus or another application keeps it, on a bare display and inside
+// desktops whose platform theme loads GTK into the process.
+struct HearingCase {
+    const char *name;
+    WindowManager windowManager;
+    const char *desktop; // XDG_CURRENT_DESKTOP, or nullptr for none
+};
+
+void PrintTo(const HearingCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const std::string kMessage = "Dit vester sluit zichzelf, er is geen actie nodig.";
+
+class HearingTest : public AccessibilityTest, public ::testing::WithParamInterface<HearingCase>
+{
+  protected:
+    HearingTest()
+        : AccessibilityTest(GetParam().windowManager)
+    {
+    }
+
+    // The desktop session the screen reader and the applications share.
+    Environment session() const
+    {
+        Environment environment = bus.sessionEnvironment();
+        environment["DISPLAY"] = display->name();
+        environment["XDG_RUNTIME_DIR"] = (scratch.path() / "runtime").string();
+        return environment;
+    }
+
+    // Another application's accessible window, focused the way a user focuses
+    // it: the one a script's notification appears behind.
+    std::unique_ptr<ChildProcess> focusAnotherApplication(xcb_window_t &window)
+    {
+        Environment environment = session();
+        environment["PATH"] = "/usr/bin:/bin";
+        environment["HOME"] = (scratch.path() / "home").string();
+        auto other = std::make_unique<ChildProcess>(
+            std::vector<std::string>{findProgram("zenity"), "--entry", "--text=Another application"}, environment,
+            scratch.path() / "work", scratch.path());
+        window = waitForMappedWindow(*other);
+        const Rect area = x->geometry(window);
+        x->click(area.x + area.width / 2, area.y + 5);
+        if (!waitUntil([&] { return x->activeWindow() == window; })) {
+            throw std::runtime_error("the other application never got the focus\n" + describeSituation(*other));
+        }
+        return other;
+    }
+
+    static size_t count(const std::vector<std::string> &said, const std::string &fragment)
+    {
+        size_t found = 0;
+        for (const auto &line : said) {
+            found += line.find(fragment) != std::string::npos ? 1 : 0;
+        }
+        return found;
+    }
+};
+
+TEST_P(HearingTest, OrcaAnnouncesTheNotificationOnce)
+{
+    const HearingCase &row = GetParam();
+    const bool focusedOnArrival = row.windowManager == WindowManager::FocusingNewWindows;
+    xcb_window_t otherWindow = XCB_WINDOW_NONE;
+    std::unique_ptr<ChildProcess> otherApplication;
+    if (!focusedOnArrival) {
+        otherApplication = focusAnotherApplication(otherWindow);
+    }
+    ScreenReader orca(session(), scratch.path());
+
+    Environment environment = programEnvironment();
+    for (const auto &[name, value] : session()) {
+        environment[name] = value;
+    }
+    if (row.desktop != nullptr) {
+        environment["XDG_CURRENT_DESKTOP"] = row.desktop;
+    }
+    auto program = launch({}, environment);
+    ASSERT_TRUE(orca.waitForUtterance(kMessage)) << orca.describe() << "\n" << describeSituation(*program);
+    EXPECT_EQ(applicationsOf(program->pid()), 1) << "a second application of ours on the accessibility bus";
+
+    size_t announcements = 1;
+    if (focusedOnArrival) {
+        waitForWindow(*program);
+    } else {
+        const xcb_window_t window = waitForMappedWindow(*program);
+        EXPECT_EQ(x->activeWindow(), otherWindow) << "the notification took the focus";
+        // Focused by a click, the window is presented again: after anything
+        // that was queued before, so a repeated announcement would show here.
+        const Rect area = x->geometry(window);
+        x->click(area.x + 10, area.y + 10);
+        announcements = 2;
+        ASSERT_TRUE(orca.waitForUtterance(kMessage, 2)) << orca.describe();
+    }
+    x->pressChord({keysym::Tab});
+    ASSERT_TRUE(orca.waitForUtterance("Annuleren push button.")) << orca.describe();
+
+    const auto said = orca.utterances();
+    EXPECT_EQ(count(said, "Brevanto Notify"), announcements) << orca.describe();
+    EXPECT_EQ(count(said, kMessage), announcements) << orca.describe();
+
+    x->pressChord({keysym::Space});
+    expectOrderlyExit(*program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FocusedOrNot, HearingTest,
+    ::testing::Values(HearingCase{"FocusedOnABareDisplay", WindowManager::FocusingNewWindows, nullptr},
+                      HearingCase{"FocusedOnGnome", WindowManager::FocusingNewWindows, "GNOME"},
+                      HearingCase{"FocusedOnXfce", WindowManager::FocusingNewWindows, "XFCE"},
+                      HearingCase{"BehindAnotherWindowOnABareDisplay", WindowManager::LeavingFocusAlone, nullptr},
+                      HearingCase{"BehindAnotherWindowOnGnome", WindowManager::LeavingFocusAlone, "GNOME"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

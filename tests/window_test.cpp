@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -128,3 +129,66 @@ TEST_F(NotifyTest, EndsWithAMessageAndErrorStatusWhenTheXServerGoesAway)
     EXPECT_NE(program->standardError(), "");
     EXPECT_EQ(program->standardOutput(), "");
 }
+
+namespace {
+
+// The look a desktop gives its programs (palette, font) comes through: a
+// dark GTK theme on GNOME gives a dark window.
+struct LookCase {
+    const char *name;
+    std::map<std::string, std::string> desktop; // variables a desktop session sets
+    bool dark;
+};
+
+void PrintTo(const LookCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class DesktopLookTest : public NotifyTest, public ::testing::WithParamInterface<LookCase>
+{
+};
+
+TEST_P(DesktopLookTest, FollowsTheDesktopPalette)
+{
+    Environment environment = programEnvironment();
+    for (const auto &[name, value] : GetParam().desktop) {
+        environment[name] = value;
+    }
+    auto program = launch({}, environment);
+    // The layout reader expects dark text on a light ground, so only the
+    // mapping is awaited, then two equal captures in a row that show more
+    // than one colour (a window not drawn yet is all one).
+    const xcb_window_t window = waitForMappedWindow(*program);
+    Image image = x->capture(window);
+    ASSERT_TRUE(waitUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Image next = x->capture(window);
+        const bool drawn =
+            std::adjacent_find(next.pixels.begin(), next.pixels.end(), std::not_equal_to<>()) != next.pixels.end();
+        const bool settled = drawn && next.pixels == image.pixels;
+        image = std::move(next);
+        return settled;
+    })) << "the window's pixels never settled";
+
+    // The empty middle of the window shows the palette's background.
+    const uint32_t pixel = image.at(image.width / 2, image.height / 2);
+    const int luminance =
+        static_cast<int>((((pixel >> 16) & 0xff) * 299 + ((pixel >> 8) & 0xff) * 587 + (pixel & 0xff) * 114) / 1000);
+    if (GetParam().dark) {
+        EXPECT_LT(luminance, 100) << "background 0x" << std::hex << pixel;
+    } else {
+        EXPECT_GT(luminance, 180) << "background 0x" << std::hex << pixel;
+    }
+
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopLookTest,
+    ::testing::Values(LookCase{"Bare", {}, false}, LookCase{"GnomeLight", {{"XDG_CURRENT_DESKTOP", "GNOME"}}, false},
+                      LookCase{"GnomeDark", {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"GTK_THEME", "Adwaita:dark"}}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

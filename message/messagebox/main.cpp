@@ -1,7 +1,8 @@
-#include "accessible_alert.h"
+#include "accessible_notification.h"
 #include "end_without_teardown.h"
 #include "exit_on_fatal_error.h"
 #include "explain_unreachable_display.h"
+#include "keep_gtk_off_the_accessibility_bus.h"
 #include "minimum_height_follows_width.h"
 #include "quit_on_unix_signals.h"
 
@@ -20,6 +21,7 @@ int main()
     int toolkitArgc = 1;
     char programName[] = "brevanto-notify";
     char *toolkitArgv[] = {programName, nullptr};
+    keepGtkOffTheAccessibilityBus();
     explainUnreachableDisplayWhileConnecting();
     QApplication application(toolkitArgc, toolkitArgv);
     displayConnected();
@@ -45,7 +47,7 @@ int main()
     // Keep keystrokes meant for another window from pressing the button
     // when this one pops up: focus rests on the window itself until Tab.
     window.setFocus();
-    presentAsAccessibleAlert(window, messageText);
+    presentAsAccessibleNotification(window);
 
     // Caught from here on, so a caller that saw the window can always end it
     // cleanly; a signal that comes before exec() is handled once it runs.

@@ -73,7 +73,14 @@ AccessibilityBus::~AccessibilityBus()
     sessionBus->stop();
 }
 
+Environment AccessibilityBus::sessionEnvironment() const
+{
+    return {{"DBUS_SESSION_BUS_ADDRESS", sessionAddress}};
+}
+
 Environment AccessibilityBus::clientEnvironment() const
 {
-    return {{"DBUS_SESSION_BUS_ADDRESS", sessionAddress}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+    Environment environment = sessionEnvironment();
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    return environment;
 }

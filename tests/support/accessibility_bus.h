@@ -16,7 +16,12 @@ class AccessibilityBus
     AccessibilityBus(const AccessibilityBus &) = delete;
     AccessibilityBus &operator=(const AccessibilityBus &) = delete;
 
-    // The variables a program needs to be seen on this bus.
+    // The session a desktop gives its programs: assistive technology is
+    // off until a screen reader turns it on.
+    Environment sessionEnvironment() const;
+
+    // The session with Qt's accessibility bridge on from the start, as when
+    // assistive technology is on: what a program needs to be seen on the bus.
     Environment clientEnvironment() const;
 
   private:

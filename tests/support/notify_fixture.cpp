@@ -11,20 +11,20 @@
 #error "BREVANTO_NOTIFY_PATH must name the program under test"
 #endif
 
-NotifyTest::NotifyTest()
+NotifyTest::NotifyTest(WindowManager windowManager)
 {
-    useDisplay(kDefaultScreen);
+    useDisplay(kDefaultScreen, windowManager);
     for (const char *directory : {"home", "runtime", "work"}) {
         std::filesystem::create_directories(scratch.path() / directory);
     }
     chmod((scratch.path() / "runtime").c_str(), 0700);
 }
 
-void NotifyTest::useDisplay(const std::string &screen)
+void NotifyTest::useDisplay(const std::string &screen, WindowManager windowManager)
 {
     x.reset();
     display.reset();
-    display = std::make_unique<VirtualDisplay>(scratch.path(), screen);
+    display = std::make_unique<VirtualDisplay>(scratch.path(), screen, windowManager);
     x = std::make_unique<XClient>(display->name());
     // Keep the pointer off the window so that hover never changes its look.
     x->movePointer(0, 0);

@@ -16,10 +16,10 @@
 class NotifyTest : public ::testing::Test
 {
   protected:
-    NotifyTest();
+    explicit NotifyTest(WindowManager windowManager = WindowManager::FocusingNewWindows);
 
     // Replaces this test's display with a new one of the given screen size.
-    void useDisplay(const std::string &screen);
+    void useDisplay(const std::string &screen, WindowManager windowManager = WindowManager::FocusingNewWindows);
 
     // The environment the program runs with: only what a desktop session
     // would give it, pointed at this test's display and scratch directory.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
@@ -31,8 +33,32 @@ std::string findProgram(const std::string &name)
     throw std::runtime_error(name + " is not installed (run ./scripts/test, which installs it)");
 }
 
+namespace {
+
+// The tests' window manager configuration, with new windows left unfocused
+// when asked for.
+std::string windowManagerConfig(const std::filesystem::path &scratch, WindowManager kind)
+{
+    if (kind != WindowManager::LeavingFocusAlone) {
+        return OPENBOX_CONFIG_PATH;
+    }
+    std::ifstream source(OPENBOX_CONFIG_PATH);
+    std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    const std::string focusing = "<focusNew>yes</focusNew>";
+    const size_t at = text.find(focusing);
+    if (at == std::string::npos) {
+        throw std::runtime_error("no " + focusing + " in " OPENBOX_CONFIG_PATH);
+    }
+    text.replace(at, focusing.size(), "<focusNew>no</focusNew>");
+    const auto path = scratch / "openbox-rc-no-focus-new.xml";
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+} // namespace
+
 VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen,
-                               bool withWindowManager)
+                               WindowManager windowManagerKind)
     : scratch(scratchDirectory / "display")
 {
     std::filesystem::create_directories(scratch);
@@ -67,14 +93,15 @@ VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, co
     displayNumber = std::stoi(reported);
     displayName = ":" + std::to_string(displayNumber);
 
-    if (!withWindowManager) {
+    if (windowManagerKind == WindowManager::None) {
         return;
     }
     const Environment managerEnvironment = {
         {"PATH", "/usr/bin:/bin"}, {"DISPLAY", displayName}, {"HOME", scratch.string()}};
-    windowManager = std::make_unique<ChildProcess>(
-        std::vector<std::string>{findProgram("openbox"), "--config-file", OPENBOX_CONFIG_PATH}, managerEnvironment,
-        scratch, scratch);
+    windowManager =
+        std::make_unique<ChildProcess>(std::vector<std::string>{findProgram("openbox"), "--config-file",
+                                                                windowManagerConfig(scratch, windowManagerKind)},
+                                       managerEnvironment, scratch, scratch);
     XClient client(displayName);
     if (!waitUntil([&] { return client.hasWindowManager() || !windowManager->isRunning(); }) ||
         !windowManager->isRunning()) {

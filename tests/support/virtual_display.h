@@ -11,12 +11,18 @@
 // The screen the tests and the benchmark use unless a test needs another.
 inline constexpr const char *kDefaultScreen = "1280x1024x24";
 
+enum class WindowManager {
+    None,
+    FocusingNewWindows, // as most desktops do
+    LeavingFocusAlone,  // as focus-stealing prevention does for a window a script opens
+};
+
 class VirtualDisplay
 {
   public:
     // screen: Xvfb's WIDTHxHEIGHTxDEPTH.
     explicit VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen = kDefaultScreen,
-                            bool withWindowManager = true);
+                            WindowManager windowManagerKind = WindowManager::FocusingNewWindows);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay &) = delete;
     VirtualDisplay &operator=(const VirtualDisplay &) = delete;

@@ -1,0 +1,156 @@
+#include "window_manager_focus_decision.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+bool windowManagerAnswers(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t question)
+{
+    const xcb_atom_t supported = internAtom(connection, "_NET_SUPPORTED");
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool answers = false;
+    if (reply != nullptr && reply->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < count && !answers; ++i) {
+            answers = atoms[i] == question;
+        }
+    }
+    std::free(reply);
+    return answers;
+}
+
+class FocusDecision : public QAbstractNativeEventFilter
+{
+  public:
+    FocusDecision(xcb_connection_t *connection, QWidget &window, std::function<void(bool)> callback)
+        : connection(connection)
+        , widget(&window)
+        , window(static_cast<xcb_window_t>(window.winId()))
+        , callback(std::move(callback))
+    {
+    }
+
+    ~FocusDecision() override
+    {
+        if (probe != XCB_WINDOW_NONE) {
+            xcb_destroy_window(connection, probe);
+            xcb_flush(connection);
+        }
+    }
+
+    // Returns false when the window manager cannot be asked.
+    bool ask()
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_atom_t question = internAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+        answer = internAtom(connection, "_NET_FRAME_EXTENTS");
+        if (question == XCB_ATOM_NONE || !windowManagerAnswers(connection, screen->root, question)) {
+            return false;
+        }
+        probe = xcb_generate_id(connection);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+
+        xcb_client_message_event_t request = {};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = probe;
+        request.type = question;
+        xcb_send_event(connection, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&request));
+        xcb_flush(connection);
+        return true;
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_FOCUS_IN: {
+            const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(event);
+            if (focus->event == window && focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
+                focused = true;
+            }
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (change->window == probe && change->atom == answer && !answered) {
+                answered = true;
+                // Qt turns a focus change into an activation after this
+                // event; decide once it has, then stop watching.
+                QMetaObject::invokeMethod(
+                    qApp, [this] { decide(); }, Qt::QueuedConnection);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+  private:
+    void decide()
+    {
+        qApp->removeNativeEventFilter(this);
+        // A focus change that came before this filter was installed shows
+        // as an active window.
+        const bool wasFocused = focused || (widget && widget->isActiveWindow());
+        auto decided = std::move(callback);
+        delete this;
+        decided(wasFocused);
+    }
+
+    xcb_connection_t *connection;
+    QPointer<QWidget> widget;
+    xcb_window_t window;
+    std::function<void(bool)> callback;
+    bool answered = false;
+    xcb_window_t probe = XCB_WINDOW_NONE;
+    xcb_atom_t answer = XCB_ATOM_NONE;
+    bool focused = false;
+};
+
+} // namespace
+
+void whenWindowManagerHasDecidedFocus(QWidget &window, std::function<void(bool focused)> callback)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        callback(false);
+        return;
+    }
+    auto decision = std::make_unique<FocusDecision>(x11->connection(), window, callback);
+    if (!decision->ask()) {
+        callback(window.isActiveWindow());
+        return;
+    }
+    // Deletes itself once it has decided.
+    qApp->installNativeEventFilter(decision.release());
+}
