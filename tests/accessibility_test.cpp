@@ -287,8 +287,8 @@ class HearingTest : public AccessibilityTest, public ::testing::WithParamInterfa
         return environment;
     }
 
-    // Another application's accessible window, focused the way a user focuses
-    // it: the one a script's notification appears behind.
+    // Another application's accessible window with the focus: the one a
+    // script's notification appears behind.
     std::unique_ptr<ChildProcess> focusAnotherApplication(xcb_window_t &window)
     {
         Environment environment = session();
@@ -298,8 +298,7 @@ class HearingTest : public AccessibilityTest, public ::testing::WithParamInterfa
             std::vector<std::string>{findProgram("zenity"), "--entry", "--text=Another application"}, environment,
             scratch.path() / "work", scratch.path());
         window = waitForMappedWindow(*other);
-        const Rect area = x->geometry(window);
-        x->click(area.x + area.width / 2, area.y + 5);
+        x->requestActivate(window);
         if (!waitUntil([&] { return x->activeWindow() == window; })) {
             throw std::runtime_error("the other application never got the focus\n" + describeSituation(*other));
         }
@@ -344,10 +343,11 @@ TEST_P(HearingTest, OrcaAnnouncesTheNotificationOnce)
     } else {
         const xcb_window_t window = waitForMappedWindow(*program);
         EXPECT_EQ(x->activeWindow(), otherWindow) << "the notification took the focus";
-        // Focused by a click, the window is presented again: after anything
-        // that was queued before, so a repeated announcement would show here.
-        const Rect area = x->geometry(window);
-        x->click(area.x + 10, area.y + 10);
+        // Picked from a taskbar, the window is activated and presented
+        // again: after anything queued before, so a repeated announcement
+        // would show here. (Not by a click: Orca takes a clicked window as
+        // active before its activation arrives, and then stays silent.)
+        x->requestActivate(window);
         announcements = 2;
         ASSERT_TRUE(orca.waitForUtterance(kMessage, 2)) << orca.describe();
     }

@@ -115,7 +115,7 @@ TEST_F(NotifyTest, LeftAloneItStaysUpAndSleeps)
     expectOrderlyExit(*program);
 }
 
-TEST_F(NotifyTest, EndsWithAMessageAndErrorStatusWhenTheXServerGoesAway)
+TEST_F(NotifyTest, EndsWithAMessageAndStatusOneWhenTheXServerGoesAway)
 {
     auto program = launch();
     waitForWindow(*program);
@@ -124,8 +124,7 @@ TEST_F(NotifyTest, EndsWithAMessageAndErrorStatusWhenTheXServerGoesAway)
 
     const auto status = program->waitForExit(kPatience);
     ASSERT_TRUE(status.has_value()) << "still running without an X server";
-    EXPECT_TRUE(status->exitedNormally) << describe(*status);
-    EXPECT_NE(status->code, 0);
+    EXPECT_TRUE(status->exitedNormally && status->code == 1) << describe(*status);
     EXPECT_NE(program->standardError(), "");
     EXPECT_EQ(program->standardOutput(), "");
 }

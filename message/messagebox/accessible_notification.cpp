@@ -59,8 +59,10 @@ class AnnounceOnce : public QObject, public QAccessible::ActivationObserver
     {
         if (event->type() == QEvent::Show) {
             startIfShown();
-        } else if (event->type() == QEvent::WindowActivate && bridgeReady) {
-            // The bridge reports the activation; screen readers speak it.
+        } else if (event->type() == QEvent::WindowActivate && QAccessible::isActive()) {
+            // The bridge reports the activation and screen readers speak it.
+            // (Once accessibility is active the bridge is connected: both
+            // happen in one step, never between two events.)
             announced = true;
         }
         return false;
@@ -73,8 +75,11 @@ class AnnounceOnce : public QObject, public QAccessible::ActivationObserver
             return;
         }
         started = true;
+        if (announced) {
+            return;
+        }
         if (window.isActiveWindow()) {
-            // Activated while nobody could hear it.
+            // Activated before the bridge was there to tell anyone.
             announce();
             return;
         }

@@ -151,7 +151,7 @@ std::string ScreenReader::describe()
     std::string tail;
     {
         std::lock_guard<std::mutex> guard(logLock);
-        tail = log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+        tail = log.substr(log.size() > 12000 ? log.size() - 12000 : 0);
     }
     return "Orca " + std::string(orca->isRunning() ? "running" : "ended") + "; said:" + said +
            "\nstandard output: " + orca->standardOutput() + "\nstandard error: " + orca->standardError() +

@@ -184,18 +184,29 @@ void XClient::requestResize(xcb_window_t window, int width, int height)
     xcb_flush(connection);
 }
 
-void XClient::requestClose(xcb_window_t window)
+void XClient::sendToWindowManager(xcb_window_t window, const std::string &messageType, uint32_t first, uint32_t second)
 {
     xcb_client_message_event_t event = {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom("_NET_CLOSE_WINDOW");
-    event.data.data32[0] = XCB_CURRENT_TIME;
-    event.data.data32[1] = 2; // source: a pager or other tool acting for the user
+    event.type = atom(messageType);
+    event.data.data32[0] = first;
+    event.data.data32[1] = second;
     xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection);
+}
+
+void XClient::requestClose(xcb_window_t window)
+{
+    // Source 2: a pager or other tool acting for the user.
+    sendToWindowManager(window, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2);
+}
+
+void XClient::requestActivate(xcb_window_t window)
+{
+    sendToWindowManager(window, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME);
 }
 
 void XClient::refuseNewLocalClients()

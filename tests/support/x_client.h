@@ -68,6 +68,8 @@ class XClient
 
     void requestResize(xcb_window_t window, int width, int height);
     void requestClose(xcb_window_t window); // _NET_CLOSE_WINDOW, through the window manager
+    // _NET_ACTIVE_WINDOW, as a taskbar asks for it when the user picks a window.
+    void requestActivate(xcb_window_t window);
 
     // Turns access control on for local connections: from now on the server
     // refuses new clients, while this one stays connected.
@@ -89,6 +91,7 @@ class XClient
     void pressChord(const std::vector<uint32_t> &keysyms);
 
   private:
+    void sendToWindowManager(xcb_window_t window, const std::string &messageType, uint32_t first, uint32_t second);
     xcb_atom_t atom(const std::string &name);
     std::string atomName(xcb_atom_t atom);
     std::vector<uint32_t> cardinals(xcb_window_t window, const std::string &name, xcb_atom_t type);
