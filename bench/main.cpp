@@ -7,9 +7,13 @@
 #include "report.h"
 #include "support/virtual_display.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -29,11 +33,51 @@ struct Options {
     std::string program = BREVANTO_NOTIFY_PATH;
 };
 
-int usage()
+// A bad value gets a clear message and status 2, never an uncaught exception.
+bool parseOptions(const QStringList &arguments, Options &options)
 {
-    std::fprintf(stderr, "usage: brevanto-bench [--rounds N] [--idle-seconds S] [--only PROGRAM]... [--output DIR]"
-                         " [--program PATH]\n");
-    return 2;
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Measures brevanto-notify against the stock message-box tools.");
+    parser.addHelpOption();
+    const QCommandLineOption rounds("rounds", "Measured rounds (default 15).", "N", "15");
+    const QCommandLineOption idleSeconds("idle-seconds", "Seconds of idle CPU measured (default 5).", "S", "5");
+    const QCommandLineOption only("only", "Measure only this program; may be repeated.", "PROGRAM");
+    const QCommandLineOption output("output", "Where results.csv and results.png go.", "DIR", "build/bench");
+    const QCommandLineOption program("program", "The brevanto-notify to measure.", "PATH", BREVANTO_NOTIFY_PATH);
+    parser.addOptions({rounds, idleSeconds, only, output, program});
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "brevanto-bench: %s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
+        return false;
+    }
+    if (parser.isSet("help")) {
+        std::printf("%s", qPrintable(parser.helpText()));
+        std::exit(0);
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "brevanto-bench: unexpected argument \"%s\"\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return false;
+    }
+    const auto wholeNumber = [&](const QCommandLineOption &option, int minimum, int &into) {
+        bool valid = false;
+        const int value = parser.value(option).toInt(&valid);
+        if (!valid || value < minimum) {
+            std::fprintf(stderr, "brevanto-bench: --%s takes a whole number of at least %d, not \"%s\"\n",
+                         qPrintable(option.names().first()), minimum, qPrintable(parser.value(option)));
+            return false;
+        }
+        into = value;
+        return true;
+    };
+    if (!wholeNumber(rounds, 1, options.rounds) || !wholeNumber(idleSeconds, 0, options.idleSeconds)) {
+        return false;
+    }
+    for (const QString &name : parser.values(only)) {
+        options.only.insert(name.toStdString());
+    }
+    options.output = parser.value(output).toStdString();
+    options.program = parser.value(program).toStdString();
+    return true;
 }
 
 } // namespace
@@ -41,25 +85,12 @@ int usage()
 int main(int argc, char **argv)
 {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (i + 1 >= argc) {
-            return usage();
-        }
-        const std::string value = argv[++i];
-        if (flag == "--rounds") {
-            options.rounds = std::stoi(value);
-        } else if (flag == "--idle-seconds") {
-            options.idleSeconds = std::stoi(value);
-        } else if (flag == "--only") {
-            options.only.insert(value);
-        } else if (flag == "--output") {
-            options.output = value;
-        } else if (flag == "--program") {
-            options.program = value;
-        } else {
-            return usage();
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (!parseOptions(arguments, options)) {
+        return 2;
     }
 
     std::vector<Contender> contenders;
