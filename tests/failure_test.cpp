@@ -65,21 +65,18 @@ TEST_P(UnreachableDisplayTest, SaysWhichDisplayAndWhyAndExitsWithStatusOne)
     EXPECT_EQ(program->standardError(), expected + "\n");
 }
 
+const char *const kNotSet = "brevanto-notify: cannot open display: DISPLAY is not set; run it inside an X session, or "
+                            "set DISPLAY to the display to use (for example DISPLAY=:0)";
+const char *const kNoServer = "brevanto-notify: cannot open display \"%s\": no X server answers there; check that "
+                              "DISPLAY names a running X server";
+
 INSTANTIATE_TEST_SUITE_P(
     NoWindow, UnreachableDisplayTest,
     ::testing::Values(
-        UnreachableCase{"NoDisplayVariable", Reach::NoDisplayVariable,
-                        "brevanto-notify: cannot open display: DISPLAY is not set; run it inside an X session, or "
-                        "set DISPLAY to the display to use (for example DISPLAY=:0)"},
-        UnreachableCase{"EmptyDisplayVariable", Reach::EmptyDisplayVariable,
-                        "brevanto-notify: cannot open display: DISPLAY is not set; run it inside an X session, or "
-                        "set DISPLAY to the display to use (for example DISPLAY=:0)"},
-        UnreachableCase{"NoServerAtDisplay", Reach::NoServerAtDisplay,
-                        "brevanto-notify: cannot open display \"%s\": no X server answers there; check that "
-                        "DISPLAY names a running X server"},
-        UnreachableCase{"TcpRefused", Reach::TcpRefused,
-                        "brevanto-notify: cannot open display \"%s\": no X server answers there; check that "
-                        "DISPLAY names a running X server"},
+        UnreachableCase{"NoDisplayVariable", Reach::NoDisplayVariable, kNotSet},
+        UnreachableCase{"EmptyDisplayVariable", Reach::EmptyDisplayVariable, kNotSet},
+        UnreachableCase{"NoServerAtDisplay", Reach::NoServerAtDisplay, kNoServer},
+        UnreachableCase{"TcpRefused", Reach::TcpRefused, kNoServer},
         UnreachableCase{"MalformedName", Reach::MalformedName,
                         "brevanto-notify: cannot open display \"%s\": that is not a display name; DISPLAY takes "
                         "the form :0 or host:0"},
