@@ -16,15 +16,17 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev)
 TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
     xvfb openbox fonts-dejavu-core dbus-daemon at-spi2-core libatspi2.0-dev orca zenity qt6-gtk-platformtheme)
 
-# Runs a command with its output in build/logs/NAME.log. On failure prints
-# the log's last lines and where the whole log is, and returns its status.
+# Runs a command with its output added to build/logs/NAME.log. On failure
+# prints the log's last lines and where the whole log is, and returns its
+# status.
 run_logged() {
     local name="$1"
     shift
     mkdir -p "$LOG_DIR"
     local log="$LOG_DIR/$name.log"
     local status=0
-    "$@" >"$log" 2>&1 || status=$?
+    echo "== $(date '+%F %T') $*" >>"$log"
+    "$@" >>"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         echo "FAILED (exit status $status). The last lines of $log:" >&2
         tail -n 25 "$log" >&2
