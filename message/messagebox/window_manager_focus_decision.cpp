@@ -3,12 +3,10 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <xcb/xcb.h>
 
 namespace {
@@ -39,12 +37,14 @@ bool windowManagerAnswers(xcb_connection_t *connection, xcb_window_t root, xcb_a
     return answers;
 }
 
-class FocusDecision : public QAbstractNativeEventFilter
+// Belongs to the window, so that it goes with it if the program ends before
+// the window manager has answered.
+class FocusDecision : public QObject, public QAbstractNativeEventFilter
 {
   public:
     FocusDecision(xcb_connection_t *connection, QWidget &window, std::function<void(bool)> callback)
-        : connection(connection)
-        , widget(&window)
+        : QObject(&window)
+        , connection(connection)
         , window(static_cast<xcb_window_t>(window.winId()))
         , callback(std::move(callback))
     {
@@ -52,6 +52,7 @@ class FocusDecision : public QAbstractNativeEventFilter
 
     ~FocusDecision() override
     {
+        qApp->removeNativeEventFilter(this);
         if (probe != XCB_WINDOW_NONE) {
             xcb_destroy_window(connection, probe);
             xcb_flush(connection);
@@ -105,7 +106,7 @@ class FocusDecision : public QAbstractNativeEventFilter
                 // Qt turns a focus change into an activation after this
                 // event; decide once it has, then stop watching.
                 QMetaObject::invokeMethod(
-                    qApp, [this] { decide(); }, Qt::QueuedConnection);
+                    this, [this] { decide(); }, Qt::QueuedConnection);
             }
             break;
         }
@@ -121,14 +122,12 @@ class FocusDecision : public QAbstractNativeEventFilter
         qApp->removeNativeEventFilter(this);
         // A focus change that came before this filter was installed shows
         // as an active window.
-        const bool wasFocused = focused || (widget && widget->isActiveWindow());
-        auto decided = std::move(callback);
-        delete this;
-        decided(wasFocused);
+        const bool wasFocused = focused || static_cast<QWidget *>(parent())->isActiveWindow();
+        callback(wasFocused);
+        deleteLater();
     }
 
     xcb_connection_t *connection;
-    QPointer<QWidget> widget;
     xcb_window_t window;
     std::function<void(bool)> callback;
     bool answered = false;
@@ -146,11 +145,12 @@ void whenWindowManagerHasDecidedFocus(QWidget &window, std::function<void(bool f
         callback(false);
         return;
     }
-    auto decision = std::make_unique<FocusDecision>(x11->connection(), window, callback);
+    auto *decision = new FocusDecision(x11->connection(), window, callback);
     if (!decision->ask()) {
+        delete decision;
         callback(window.isActiveWindow());
         return;
     }
-    // Deletes itself once it has decided.
-    qApp->installNativeEventFilter(decision.release());
+    // Deleted once it has decided, or with the window.
+    qApp->installNativeEventFilter(decision);
 }
