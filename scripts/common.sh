@@ -47,6 +47,15 @@ install_missing_packages() {
     if [ ${#missing[@]} -eq 0 ]; then
         return 0
     fi
+    local noun=packages
+    if [ ${#missing[@]} -eq 1 ]; then
+        noun=package
+    fi
+    echo "Installing ${#missing[@]} $noun (log: $LOG_DIR/install.log) ..."
+    run_logged install apt_get_install "${missing[@]}"
+}
+
+apt_get_install() {
     local as_root=()
     if [ "$(id -u)" -ne 0 ]; then
         as_root=(sudo)
@@ -54,24 +63,8 @@ install_missing_packages() {
     # env, because sudo drops the caller's environment: apt and debconf must
     # see the non-interactive setting whoever runs this.
     as_root+=(env DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes)
-    local noun=packages
-    if [ ${#missing[@]} -eq 1 ]; then
-        noun=package
-    fi
-    echo "Installing ${#missing[@]} $noun (log: $LOG_DIR/install.log) ..."
-    run_logged install apt_get_install "${as_root[@]}" -- "${missing[@]}"
-}
-
-# Usage: apt_get_install [PREFIX_COMMAND ...] -- PACKAGE ...
-apt_get_install() {
-    local prefix=()
-    while [ "$1" != "--" ]; do
-        prefix+=("$1")
-        shift
-    done
-    shift
-    "${prefix[@]}" apt-get update &&
-        "${prefix[@]}" apt-get install -y --no-install-recommends \
+    "${as_root[@]}" apt-get update &&
+        "${as_root[@]}" apt-get install -y --no-install-recommends \
             -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "$@"
 }
 
@@ -80,6 +73,14 @@ apt_get_install() {
 # (all of them when none follow "--").
 # Usage: build_project [CMAKE_ARGUMENT ...] [-- TARGET ...]
 build_project() {
+    echo "Building $(basename "$BUILD_DIR")/ (log: $LOG_DIR/build.log) ..."
+    run_logged build configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+# Usage: configure_and_build DIRECTORY [CMAKE_ARGUMENT ...] [-- TARGET ...]
+configure_and_build() {
+    local directory="$1"
+    shift
     local configure=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do
         configure+=("$1")
@@ -93,20 +94,6 @@ build_project() {
     for target in "$@"; do
         targets+=(--target "$target")
     done
-    echo "Building $(basename "$BUILD_DIR")/ (log: $LOG_DIR/build.log) ..."
-    run_logged build configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "${configure[@]}" -- "${targets[@]}"
-}
-
-# Usage: configure_and_build DIRECTORY [CMAKE_ARGUMENT ...] -- [BUILD_ARGUMENT ...]
-configure_and_build() {
-    local directory="$1"
-    shift
-    local configure=()
-    while [ "$1" != "--" ]; do
-        configure+=("$1")
-        shift
-    done
-    shift
     cmake -S "$REPO_ROOT" -B "$directory" "${configure[@]}" &&
-        cmake --build "$directory" --parallel "$(nproc)" "$@"
+        cmake --build "$directory" --parallel "$(nproc)" "${targets[@]}"
 }

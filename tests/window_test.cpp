@@ -156,19 +156,11 @@ TEST_P(DesktopLookTest, FollowsTheDesktopPalette)
     }
     auto program = launch({}, environment);
     // The layout reader expects dark text on a light ground, so only the
-    // mapping is awaited, then two equal captures in a row that show more
-    // than one colour (a window not drawn yet is all one).
-    const xcb_window_t window = waitForMappedWindow(*program);
-    Image image = x->capture(window);
-    ASSERT_TRUE(waitUntil([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Image next = x->capture(window);
-        const bool drawn =
-            std::adjacent_find(next.pixels.begin(), next.pixels.end(), std::not_equal_to<>()) != next.pixels.end();
-        const bool settled = drawn && next.pixels == image.pixels;
-        image = std::move(next);
-        return settled;
-    })) << "the window's pixels never settled";
+    // mapping is awaited; a window not drawn yet is all one colour.
+    const Image image = settledCapture(waitForMappedWindow(*program), [](const Image &capture) {
+        return std::adjacent_find(capture.pixels.begin(), capture.pixels.end(), std::not_equal_to<>()) !=
+               capture.pixels.end();
+    });
 
     // The empty middle of the window shows the palette's background.
     const uint32_t pixel = image.at(image.width / 2, image.height / 2);

@@ -141,7 +141,12 @@ xcb_window_t NotifyTest::waitForMappedWindow(ChildProcess &process)
     return window;
 }
 
-Image NotifyTest::settledCapture(xcb_window_t window)
+bool NotifyTest::buttonIsDrawn(const Image &image)
+{
+    return readLayout(image).buttonFound;
+}
+
+Image NotifyTest::settledCapture(xcb_window_t window, const std::function<bool(const Image &)> &looksDrawn)
 {
     Image previous = x->capture(window);
     Image current;
@@ -151,7 +156,7 @@ Image NotifyTest::settledCapture(xcb_window_t window)
         const bool same =
             current.width == previous.width && current.height == previous.height && current.pixels == previous.pixels;
         previous = current;
-        return same && readLayout(current).buttonFound;
+        return same && looksDrawn(current);
     });
     if (!settled) {
         throw std::runtime_error("the window's pixels never settled");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,10 @@ class NotifyTest : public ::testing::Test
     // output, the display's, and the windows the window manager holds.
     std::string describeSituation(ChildProcess &process);
 
-    // A capture taken once drawing has settled (two equal captures in a row).
-    Image settledCapture(xcb_window_t window);
+    // A capture taken once drawing has settled: two equal captures in a row
+    // that look drawn (by default: the button can be found).
+    Image settledCapture(xcb_window_t window, const std::function<bool(const Image &)> &looksDrawn = buttonIsDrawn);
+    static bool buttonIsDrawn(const Image &image);
 
     void resizeAndSettle(xcb_window_t window, int width, int height);
 

@@ -70,12 +70,20 @@ bool XClient::hasWindowManager()
     return !cardinals(root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
 }
 
+std::optional<pid_t> XClient::pidOf(xcb_window_t window)
+{
+    const auto windowPid = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    if (windowPid.empty()) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(windowPid[0]);
+}
+
 std::vector<xcb_window_t> XClient::windowsOf(pid_t pid)
 {
     std::vector<xcb_window_t> found;
     for (const xcb_window_t window : cardinals(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
-        const auto windowPid = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
-        if (!windowPid.empty() && static_cast<pid_t>(windowPid[0]) == pid) {
+        if (pidOf(window) == pid) {
             found.push_back(window);
         }
     }
@@ -244,8 +252,7 @@ std::vector<xcb_window_t> XClient::rootWindowsOf(pid_t pid)
     }
     const xcb_window_t *children = xcb_query_tree_children(reply.get());
     for (int i = 0; i < xcb_query_tree_children_length(reply.get()); ++i) {
-        const auto windowPid = cardinals(children[i], "_NET_WM_PID", XCB_ATOM_CARDINAL);
-        if (!windowPid.empty() && static_cast<pid_t>(windowPid[0]) == pid) {
+        if (pidOf(children[i]) == pid) {
             found.push_back(children[i]);
         }
     }
@@ -265,9 +272,9 @@ std::string XClient::describeWindows()
     const auto managed = cardinals(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
     out << "; " << managed.size() << " managed window(s)";
     for (const xcb_window_t window : managed) {
-        const auto windowPid = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        const auto windowPid = pidOf(window);
         out << "\n  0x" << std::hex << window << std::dec << " pid "
-            << (windowPid.empty() ? std::string("?") : std::to_string(windowPid[0])) << " \"" << title(window) << "\" "
+            << (windowPid ? std::to_string(*windowPid) : std::string("?")) << " \"" << title(window) << "\" "
             << (isViewable(window) ? "viewable" : "not viewable");
     }
     return out.str();

@@ -55,6 +55,8 @@ class XClient
 
     bool hasWindowManager();
 
+    // The process a window says it belongs to (_NET_WM_PID).
+    std::optional<pid_t> pidOf(xcb_window_t window);
     // Managed top-level windows (the window manager's client list) of a process.
     std::vector<xcb_window_t> windowsOf(pid_t pid);
     std::optional<xcb_window_t> activeWindow();
