@@ -1,5 +1,6 @@
 #include "chart.h"
 
+#include "desktops.h"
 #include "report.h"
 
 #include <QColor>
@@ -13,64 +14,119 @@
 
 namespace {
 
+const std::string kOurs = "brevanto-notify";
+constexpr int kPanelWidth = 760;
+constexpr int kPanelHeight = 330;
+
 struct Panel {
     QString title;
-    double (*value)(const ProbeResult &);
+    Measure value;
 };
 
-void drawPanel(QPainter &painter, const QRect &area, const Panel &panel, const std::vector<ProbeResult> &results,
-               const std::vector<std::string> &programs)
+// A step of 1, 2 or 5 times a power of ten that cuts the range into four to
+// eight parts, so that the axis reads 50, 100, 150 rather than 151, 302.
+double roundStep(double top)
+{
+    const double rough = top / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double multiple : {1.0, 2.0, 5.0}) {
+        if (multiple * power >= rough) {
+            return multiple * power;
+        }
+    }
+    return 10 * power;
+}
+
+QString figure(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 1 : 0);
+}
+
+void drawPanel(QPainter &painter, const QRect &area, const Panel &panel, const std::string &desktop,
+               const std::vector<ProbeResult> &results, const std::vector<std::string> &programs,
+               const std::vector<TargetCheck> &targets)
 {
     painter.setPen(Qt::black);
     QFont titleFont = painter.font();
     titleFont.setBold(true);
     painter.setFont(titleFont);
-    painter.drawText(area.adjusted(0, 0, 0, -area.height() + 24), Qt::AlignCenter, panel.title);
+    painter.drawText(QRect(area.left(), area.top(), area.width(), 22), Qt::AlignCenter,
+                     QString::fromStdString(desktop) + ": " + panel.title);
     painter.setFont(QFont());
 
+    const std::vector<bool> states = {false, true};
     double top = 0;
-    for (const auto &program : programs) {
-        if (const auto spread = spreadOf(results, program, panel.value)) {
-            top = std::max(top, spread->max);
+    for (const bool state : states) {
+        const auto here = resultsIn(results, desktop, state);
+        for (const auto &program : programs) {
+            if (const auto spread = spreadOf(here, program, panel.value)) {
+                top = std::max(top, spread->max);
+            }
+        }
+    }
+    for (const auto &target : targets) {
+        if (target.desktop == desktop && target.measure == panel.value && target.limit) {
+            top = std::max(top, *target.limit);
         }
     }
     if (top <= 0) {
         return;
     }
-    top *= 1.15;
-    const QRect plot = area.adjusted(50, 34, -10, -40);
-    painter.setPen(QColor(0xcc, 0xcc, 0xcc));
-    for (int tick = 0; tick <= 4; ++tick) {
-        const int y = plot.bottom() - plot.height() * tick / 4;
-        painter.drawLine(plot.left(), y, plot.right(), y);
+    const double step = roundStep(top * 1.1);
+    top = std::ceil(top * 1.1 / step) * step;
+
+    const QRect plot = area.adjusted(50, 30, -10, -36);
+    const auto yOf = [&](double v) { return plot.bottom() - static_cast<int>(std::lround(plot.height() * v / top)); };
+    for (double tick = 0; tick <= top + step / 2; tick += step) {
+        painter.setPen(QColor(0xdd, 0xdd, 0xdd));
+        painter.drawLine(plot.left(), yOf(tick), plot.right(), yOf(tick));
         painter.setPen(Qt::black);
-        painter.drawText(QRect(area.left(), y - 8, 45, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(top * tick / 4, 'f', top < 10 ? 1 : 0));
-        painter.setPen(QColor(0xcc, 0xcc, 0xcc));
+        painter.drawText(QRect(area.left(), yOf(tick) - 8, 45, 16), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(tick, 'g', 6));
     }
 
     const int slot = plot.width() / static_cast<int>(programs.size());
     for (size_t index = 0; index < programs.size(); ++index) {
-        const auto spread = spreadOf(results, programs[index], panel.value);
-        const int left = plot.left() + static_cast<int>(index) * slot + slot / 5;
-        const int width = slot * 3 / 5;
-        const auto yOf = [&](double v) {
-            return plot.bottom() - static_cast<int>(std::lround(plot.height() * v / top));
-        };
+        const int slotLeft = plot.left() + static_cast<int>(index) * slot;
         painter.setPen(Qt::black);
-        painter.drawText(QRect(left - slot / 5, plot.bottom() + 4, slot, 18), Qt::AlignCenter,
+        painter.drawText(QRect(slotLeft, plot.bottom() + 4, slot, 16), Qt::AlignCenter,
                          QString::fromStdString(programs[index]));
-        if (!spread) {
-            continue;
+        const int barWidth = slot * 3 / 10;
+        for (size_t stateIndex = 0; stateIndex < states.size(); ++stateIndex) {
+            const bool state = states[stateIndex];
+            const auto spread = spreadOf(resultsIn(results, desktop, state), programs[index], panel.value);
+            if (!spread) {
+                continue;
+            }
+            const int left = slotLeft + slot / 5 + static_cast<int>(stateIndex) * barWidth;
+            const bool ours = programs[index] == kOurs;
+            const QColor fill = ours ? (state ? QColor(0x1a, 0x55, 0x9a) : QColor(0x5a, 0x9a, 0xe0))
+                                     : (state ? QColor(0x70, 0x70, 0x70) : QColor(0xb0, 0xb0, 0xb0));
+            painter.fillRect(QRect(QPoint(left, yOf(spread->median)), QPoint(left + barWidth - 2, plot.bottom())), fill);
+            const int centre = left + barWidth / 2;
+            painter.setPen(Qt::black);
+            painter.drawLine(centre, yOf(spread->min), centre, yOf(spread->max));
+            painter.drawLine(centre - 4, yOf(spread->max), centre + 4, yOf(spread->max));
+            painter.drawText(QRect(left - 10, yOf(spread->max) - 16, barWidth + 20, 14), Qt::AlignCenter,
+                             figure(spread->median));
+            if (!ours) {
+                continue;
+            }
+            // Each target of this measure, drawn across our bar at its limit.
+            for (const auto &target : targets) {
+                if (target.desktop != desktop || target.assistiveTechnology != state ||
+                    target.measure != panel.value || !target.limit) {
+                    continue;
+                }
+                const int y = yOf(*target.limit);
+                painter.setPen(QPen(target.met() ? QColor(0x1a, 0x8a, 0x3a) : QColor(0xc0, 0x20, 0x20), 2,
+                                    Qt::DashLine));
+                painter.drawLine(left - 4, y, left + barWidth + 2, y);
+                painter.drawText(QRect(left + barWidth + 4, y - 8, 140, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                                 QString::fromStdString("target " + target.shortLabel + " (" +
+                                                        (state ? "on" : "off") + ")"));
+            }
         }
-        const QColor fill = index == 0 ? QColor(0x2a, 0x7a, 0xd0) : QColor(0x99, 0x99, 0x99);
-        painter.fillRect(QRect(QPoint(left, yOf(spread->median)), QPoint(left + width, plot.bottom())), fill);
-        const int centre = left + width / 2;
-        painter.drawLine(centre, yOf(spread->min), centre, yOf(spread->max));
-        painter.drawLine(centre - 6, yOf(spread->min), centre + 6, yOf(spread->min));
-        painter.drawLine(centre - 6, yOf(spread->max), centre + 6, yOf(spread->max));
-        painter.drawText(QRect(left - slot / 5, yOf(spread->max) - 20, slot, 16), Qt::AlignCenter,
-                         QString::number(spread->median, 'f', 1));
     }
 }
 
@@ -79,18 +135,33 @@ void drawPanel(QPainter &painter, const QRect &area, const Panel &panel, const s
 bool drawChart(const std::vector<ProbeResult> &results, const std::vector<std::string> &programs,
                const std::filesystem::path &path)
 {
-    QImage image(1200, 480, QImage::Format_RGB32);
+    std::vector<std::string> shown;
+    for (const auto &desktop : desktops()) {
+        if (!resultsIn(results, desktop.name, false).empty() || !resultsIn(results, desktop.name, true).empty()) {
+            shown.push_back(desktop.name);
+        }
+    }
+    const int legendHeight = 30;
+    QImage image(2 * kPanelWidth, legendHeight + kPanelHeight * std::max<int>(1, static_cast<int>(shown.size())),
+                 QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawText(QRect(0, 4, image.width(), legendHeight - 8), Qt::AlignCenter,
+                     QStringLiteral("Medians with min-max whiskers. Each pair of bars: assistive technology off (light), "
+                                    "on (dark). Dashed: a target for brevanto-notify, green when met, red when not."));
     const Panel panels[] = {
-        {QStringLiteral("Settled first frame after exec (ms, median, min-max)"),
-         [](const ProbeResult &r) { return r.settledMs; }},
-        {QStringLiteral("Resident memory once settled (MB, median, min-max)"),
-         [](const ProbeResult &r) { return r.rssKb < 0 ? -1.0 : r.rssKb / 1024.0; }},
+        {QStringLiteral("settled first frame after exec (ms)"), settledMs},
+        {QStringLiteral("proportional memory once settled (PSS, MB)"), pssMb},
     };
-    drawPanel(painter, QRect(0, 10, 600, 460), panels[0], results, programs);
-    drawPanel(painter, QRect(600, 10, 600, 460), panels[1], results, programs);
+    const auto targets = checkTargets(results);
+    for (size_t row = 0; row < shown.size(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QRect area(column * kPanelWidth, legendHeight + static_cast<int>(row) * kPanelHeight, kPanelWidth,
+                             kPanelHeight - 10);
+            drawPanel(painter, area, panels[column], shown[row], results, programs, targets);
+        }
+    }
     painter.end();
     return image.save(QString::fromStdString(path.string()), "PNG");
 }

@@ -1,8 +1,11 @@
 // Measures how fast brevanto-notify and the installed stock message-box tools
-// show their window, what they cost while up, and how fast they end. See
-// ./scripts/bench.
+// show their window, what they cost while up, and how fast they end, inside a
+// desktop session for each desktop, with assistive technology off and on.
+// See ./scripts/bench.
 #include "chart.h"
 #include "contenders.h"
+#include "desktop_session.h"
+#include "desktops.h"
 #include "probe.h"
 #include "report.h"
 #include "support/virtual_display.h"
@@ -15,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -26,9 +31,11 @@
 namespace {
 
 struct Options {
-    int rounds = 15;
-    int idleSeconds = 5;
+    int rounds = 9;
+    int idleSeconds = 2;
     std::set<std::string> only;
+    std::set<std::string> desktops;
+    std::set<bool> accessibility;
     std::filesystem::path output = "build/bench";
     std::string program = BREVANTO_NOTIFY_PATH;
 };
@@ -39,12 +46,16 @@ bool parseOptions(const QStringList &arguments, Options &options)
     QCommandLineParser parser;
     parser.setApplicationDescription("Measures brevanto-notify against the stock message-box tools.");
     parser.addHelpOption();
-    const QCommandLineOption rounds("rounds", "Measured rounds (default 15).", "N", "15");
-    const QCommandLineOption idleSeconds("idle-seconds", "Seconds of idle CPU measured (default 5).", "S", "5");
+    const QCommandLineOption rounds("rounds", "Measured rounds (default 9).", "N", "9");
+    const QCommandLineOption idleSeconds("idle-seconds", "Seconds of idle CPU measured (default 2).", "S", "2");
     const QCommandLineOption only("only", "Measure only this program; may be repeated.", "PROGRAM");
+    const QCommandLineOption desktop("desktop", "Measure only this desktop: bare, GNOME, XFCE or KDE; may be repeated.",
+                                     "NAME");
+    const QCommandLineOption accessibility(
+        "accessibility", "Measure only with assistive technology off or on; may be repeated.", "off|on");
     const QCommandLineOption output("output", "Where results.csv and results.png go.", "DIR", "build/bench");
     const QCommandLineOption program("program", "The brevanto-notify to measure.", "PATH", BREVANTO_NOTIFY_PATH);
-    parser.addOptions({rounds, idleSeconds, only, output, program});
+    parser.addOptions({rounds, idleSeconds, only, desktop, accessibility, output, program});
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "brevanto-bench: %s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
         return false;
@@ -74,6 +85,23 @@ bool parseOptions(const QStringList &arguments, Options &options)
     }
     for (const QString &name : parser.values(only)) {
         options.only.insert(name.toStdString());
+    }
+    for (const QString &name : parser.values(desktop)) {
+        const bool known = std::any_of(desktops().begin(), desktops().end(),
+                                       [&](const Desktop &candidate) { return candidate.name == name.toStdString(); });
+        if (!known) {
+            std::fprintf(stderr, "brevanto-bench: --desktop takes bare, GNOME, XFCE or KDE, not \"%s\"\n",
+                         qPrintable(name));
+            return false;
+        }
+        options.desktops.insert(name.toStdString());
+    }
+    for (const QString &state : parser.values(accessibility)) {
+        if (state != "off" && state != "on") {
+            std::fprintf(stderr, "brevanto-bench: --accessibility takes off or on, not \"%s\"\n", qPrintable(state));
+            return false;
+        }
+        options.accessibility.insert(state == "on");
     }
     options.output = parser.value(output).toStdString();
     options.program = parser.value(program).toStdString();
@@ -109,44 +137,102 @@ int main(int argc, char **argv)
         std::filesystem::create_directories(scratch.path() / directory);
     }
     chmod((scratch.path() / "runtime").c_str(), 0700);
-    // No window manager: each program's own start-up is measured, not openbox's.
-    VirtualDisplay display(scratch.path(), kDefaultScreen, WindowManager::None);
-    ProbeSettings settings;
-    settings.display = display.name();
-    settings.scratch = scratch.path();
-    settings.idlePeriod = std::chrono::seconds(options.idleSeconds);
-    settings.environment = {{"PATH", "/usr/bin:/bin"},
-                            {"HOME", (scratch.path() / "home").string()},
-                            {"XDG_RUNTIME_DIR", (scratch.path() / "runtime").string()},
-                            {"LANG", "C.UTF-8"}};
 
-    std::printf("Display %s, %d rounds, %d s idle, programs:", display.name().c_str(), options.rounds,
-                options.idleSeconds);
+    // One display per accessibility state: the accessibility bus announces
+    // itself on the display's root window, so two sessions cannot share one.
+    // No window manager: each program's own start-up is measured, not openbox's.
+    struct Session {
+        bool assistiveTechnology;
+        std::unique_ptr<VirtualDisplay> display;
+        std::unique_ptr<DesktopSession> bus;
+    };
+    std::vector<Session> sessions;
+    for (const bool assistiveTechnology : {false, true}) {
+        if (!options.accessibility.empty() && !options.accessibility.count(assistiveTechnology)) {
+            continue;
+        }
+        const auto directory = scratch.path() / (assistiveTechnology ? "session-at-on" : "session-plain");
+        std::filesystem::create_directories(directory);
+        Session session{assistiveTechnology,
+                        std::make_unique<VirtualDisplay>(directory, kDefaultScreen, WindowManager::None), nullptr};
+        session.bus = std::make_unique<DesktopSession>(session.display->name(), directory / "bus", assistiveTechnology);
+        sessions.push_back(std::move(session));
+    }
+
+    // Every program in every desktop and session, as one list of settings.
+    struct Setting {
+        const Session *session;
+        const Desktop *desktop;
+        ProbeSettings probe;
+    };
+    std::vector<Setting> settings;
+    for (const auto &session : sessions) {
+        for (const auto &desktop : desktops()) {
+            if (!options.desktops.empty() && !options.desktops.count(desktop.name)) {
+                continue;
+            }
+            ProbeSettings probe;
+            probe.display = session.display->name();
+            probe.scratch = scratch.path();
+            probe.idlePeriod = std::chrono::seconds(options.idleSeconds);
+            probe.environment = {{"PATH", "/usr/bin:/bin"},
+                                 {"HOME", (scratch.path() / "home").string()},
+                                 {"XDG_RUNTIME_DIR", (scratch.path() / "runtime").string()},
+                                 {"LANG", "C.UTF-8"},
+                                 {"DBUS_SESSION_BUS_ADDRESS", session.bus->busAddress()}};
+            probe.environment.insert(desktop.variables.begin(), desktop.variables.end());
+            settings.push_back({&session, &desktop, probe});
+        }
+    }
+
+    std::printf("%d rounds, %d s idle; desktops:", options.rounds, options.idleSeconds);
+    for (const auto &setting : settings) {
+        if (setting.session == &sessions.front()) {
+            std::printf(" %s", setting.desktop->name.c_str());
+        }
+    }
+    std::printf("; assistive technology:");
+    for (const auto &session : sessions) {
+        std::printf(" %s (display %s)", session.assistiveTechnology ? "on" : "off", session.display->name().c_str());
+    }
+    std::printf("; programs:");
     for (const auto &program : programs) {
         std::printf(" %s", program.c_str());
     }
     std::printf("\n");
 
-    // One unmeasured start each, so that every program starts from a warm cache.
-    for (const auto &contender : contenders) {
-        ProbeSettings warmUp = settings;
-        warmUp.idlePeriod = std::chrono::seconds(0);
-        probe(contender, Ending::Terminate, warmUp);
+    // One unmeasured start of each program in each setting, so that every
+    // measured start finds the files it reads in the cache.
+    for (const auto &setting : settings) {
+        for (const auto &contender : contenders) {
+            ProbeSettings warmUp = setting.probe;
+            warmUp.idlePeriod = std::chrono::seconds(0);
+            probe(contender, Ending::Terminate, warmUp);
+        }
     }
 
     std::vector<ProbeResult> results;
     for (int round = 0; round < options.rounds; ++round) {
-        // Alternate the ending, and rotate who goes first.
+        // Alternate the ending, and rotate who goes first, so that no setting
+        // or program always follows the same one.
         const Ending ending = round % 2 == 0 ? Ending::Terminate : Ending::CloseRequest;
-        for (size_t index = 0; index < contenders.size(); ++index) {
-            const Contender &contender = contenders[(index + static_cast<size_t>(round)) % contenders.size()];
-            ProbeResult result = probe(contender, ending, settings);
-            result.round = round + 1;
-            std::printf("round %2d %-16s settled %7.1f ms  RSS %6.1f MB  idle %ld ticks  %s: %.1f ms, %s\n",
-                        result.round, result.program.c_str(), result.settledMs, result.rssKb / 1024.0, result.idleTicks,
-                        ending == Ending::Terminate ? "SIGTERM" : "close", result.exitMs, result.exitStatus.c_str());
-            std::fflush(stdout);
-            results.push_back(result);
+        for (size_t settingIndex = 0; settingIndex < settings.size(); ++settingIndex) {
+            const Setting &setting = settings[(settingIndex + static_cast<size_t>(round)) % settings.size()];
+            for (size_t index = 0; index < contenders.size(); ++index) {
+                const Contender &contender = contenders[(index + static_cast<size_t>(round)) % contenders.size()];
+                ProbeResult result = probe(contender, ending, setting.probe);
+                result.round = round + 1;
+                result.desktop = setting.desktop->name;
+                result.assistiveTechnology = setting.session->assistiveTechnology;
+                std::printf("round %2d %-5s AT %-3s %-16s settled %7.1f ms  PSS %6.1f MB  idle %ld ticks  %s: %.1f "
+                            "ms, %s\n",
+                            result.round, result.desktop.c_str(), result.assistiveTechnology ? "on" : "off",
+                            result.program.c_str(), result.settledMs, result.pssKb / 1024.0, result.idleTicks,
+                            ending == Ending::Terminate ? "SIGTERM" : "close", result.exitMs,
+                            result.exitStatus.c_str());
+                std::fflush(stdout);
+                results.push_back(result);
+            }
         }
     }
 

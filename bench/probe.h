@@ -21,6 +21,8 @@ struct ProbeSettings {
 // before exec; -1 where the event never came.
 struct ProbeResult {
     std::string program;
+    std::string desktop;              // "bare", "GNOME", ...
+    bool assistiveTechnology = false; // org.a11y.Status IsEnabled in the session
     int round = 0;
     double mappedMs = -1;
     double firstContentMs = -1;

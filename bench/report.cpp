@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "desktops.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -9,9 +11,19 @@ namespace {
 
 const std::string kOurs = "brevanto-notify";
 
+double exitMs(const ProbeResult &result)
+{
+    return result.exitMs;
+}
+
+double idleTicks(const ProbeResult &result)
+{
+    return static_cast<double>(result.idleTicks);
+}
+
 struct Metric {
     const char *label;
-    double (*value)(const ProbeResult &);
+    Measure value;
     std::optional<Ending> ending;
 };
 
@@ -20,21 +32,41 @@ const std::vector<Metric> &metrics()
     static const std::vector<Metric> all = {
         {"window mapped (ms)", [](const ProbeResult &r) { return r.mappedMs; }, std::nullopt},
         {"first content (ms)", [](const ProbeResult &r) { return r.firstContentMs; }, std::nullopt},
-        {"settled first frame (ms)", [](const ProbeResult &r) { return r.settledMs; }, std::nullopt},
+        {"settled first frame (ms)", settledMs, std::nullopt},
         {"RSS settled (MB)", [](const ProbeResult &r) { return r.rssKb < 0 ? -1.0 : r.rssKb / 1024.0; }, std::nullopt},
-        {"PSS settled (MB)", [](const ProbeResult &r) { return r.pssKb < 0 ? -1.0 : r.pssKb / 1024.0; }, std::nullopt},
-        {"CPU ticks while idle", [](const ProbeResult &r) { return static_cast<double>(r.idleTicks); }, std::nullopt},
-        {"exit after SIGTERM (ms)", [](const ProbeResult &r) { return r.exitMs; }, Ending::Terminate},
-        {"exit after close (ms)", [](const ProbeResult &r) { return r.exitMs; }, Ending::CloseRequest},
+        {"PSS settled (MB)", pssMb, std::nullopt},
+        {"CPU ticks while idle", idleTicks, std::nullopt},
+        {"exit after SIGTERM (ms)", exitMs, Ending::Terminate},
+        {"exit after close (ms)", exitMs, Ending::CloseRequest},
     };
     return all;
 }
 
-std::string statusesOf(const std::vector<ProbeResult> &results, const std::string &program, Ending ending)
+std::string stateName(bool assistiveTechnology)
+{
+    return assistiveTechnology ? "assistive technology on" : "assistive technology off";
+}
+
+// The desktops and states present in the results, in a fixed order.
+std::vector<std::pair<std::string, bool>> environmentsOf(const std::vector<ProbeResult> &results)
+{
+    std::vector<std::pair<std::string, bool>> found;
+    for (const auto &desktop : desktops()) {
+        for (const bool assistiveTechnology : {false, true}) {
+            if (!resultsIn(results, desktop.name, assistiveTechnology).empty()) {
+                found.emplace_back(desktop.name, assistiveTechnology);
+            }
+        }
+    }
+    return found;
+}
+
+std::string statusesOf(const std::vector<ProbeResult> &results, const std::string &program,
+                       std::optional<Ending> ending = std::nullopt)
 {
     std::set<std::string> statuses;
     for (const auto &result : results) {
-        if (result.program == program && result.ending == ending) {
+        if (result.program == program && (!ending || result.ending == *ending)) {
             statuses.insert(result.exitStatus);
         }
     }
@@ -45,51 +77,26 @@ std::string statusesOf(const std::vector<ProbeResult> &results, const std::strin
     return joined;
 }
 
-std::optional<double> ratio(const std::vector<ProbeResult> &results, const std::string &peer,
-                            double (*value)(const ProbeResult &))
+std::optional<double> medianOf(const std::vector<ProbeResult> &results, const std::string &program, Measure value,
+                               std::optional<Ending> ending = std::nullopt)
 {
-    const auto ours = spreadOf(results, kOurs, value);
-    const auto theirs = spreadOf(results, peer, value);
-    if (!ours || !theirs || theirs->median <= 0) {
+    const auto spread = spreadOf(results, program, value, ending);
+    return spread ? std::optional(spread->median) : std::nullopt;
+}
+
+std::optional<double> ratio(const std::vector<ProbeResult> &results, const std::string &peer, Measure value)
+{
+    const auto ours = medianOf(results, kOurs, value);
+    const auto theirs = medianOf(results, peer, value);
+    if (!ours || !theirs || *theirs <= 0) {
         return std::nullopt;
     }
-    return ours->median / theirs->median;
+    return *ours / *theirs;
 }
 
-void printTarget(const char *what, std::optional<double> actual, double limit, const char *unit)
+void printEnvironment(const std::vector<ProbeResult> &results, const std::vector<std::string> &programs)
 {
-    if (!actual) {
-        std::printf("  %-44s not measured\n", what);
-        return;
-    }
-    std::printf("  %-44s %8.2f%s  (target <= %.2f%s)  %s\n", what, *actual, unit, limit, unit,
-                *actual <= limit ? "met" : "NOT MET");
-}
-
-} // namespace
-
-std::optional<Spread> spreadOf(const std::vector<ProbeResult> &results, const std::string &program,
-                               double (*value)(const ProbeResult &), std::optional<Ending> ending)
-{
-    std::vector<double> values;
-    for (const auto &result : results) {
-        if (result.program == program && (!ending || result.ending == *ending) && value(result) >= 0) {
-            values.push_back(value(result));
-        }
-    }
-    if (values.empty()) {
-        return std::nullopt;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    return Spread{median, values.front(), values.back(), static_cast<int>(values.size())};
-}
-
-void printReport(const std::vector<ProbeResult> &results, const std::vector<std::string> &programs)
-{
-    std::printf("\nMedians [min .. max] over the rounds\n");
-    std::printf("%-26s", "");
+    std::printf("%-26s", "medians [min .. max]");
     for (const auto &program : programs) {
         std::printf(" %-24s", program.c_str());
     }
@@ -113,55 +120,155 @@ void printReport(const std::vector<ProbeResult> &results, const std::vector<std:
         }
         std::printf("\n");
     }
-
-    std::printf("\nRatios ours/peer (medians)\n");
-    const auto settled = [](const ProbeResult &r) { return r.settledMs; };
-    const auto rss = [](const ProbeResult &r) { return static_cast<double>(r.rssKb); };
-    const auto pss = [](const ProbeResult &r) { return static_cast<double>(r.pssKb); };
     for (const auto &program : programs) {
         if (program == kOurs) {
             continue;
         }
-        const auto settledRatio = ratio(results, program, settled);
-        const auto rssRatio = ratio(results, program, rss);
-        const auto pssRatio = ratio(results, program, pss);
-        std::printf("  vs %-10s settled first frame %5.2fx   RSS %5.2fx   PSS %5.2fx\n", program.c_str(),
-                    settledRatio.value_or(-1), rssRatio.value_or(-1), pssRatio.value_or(-1));
+        const auto settled = ratio(results, program, settledMs);
+        const auto pss = ratio(results, program, pssMb);
+        std::printf("  ours/%-10s settled first frame %5.2fx   PSS %5.2fx\n", program.c_str(), settled.value_or(-1),
+                    pss.value_or(-1));
+    }
+}
+
+} // namespace
+
+double settledMs(const ProbeResult &result)
+{
+    return result.settledMs;
+}
+
+double pssMb(const ProbeResult &result)
+{
+    return result.pssKb < 0 ? -1.0 : result.pssKb / 1024.0;
+}
+
+std::optional<Spread> spreadOf(const std::vector<ProbeResult> &results, const std::string &program, Measure value,
+                               std::optional<Ending> ending)
+{
+    std::vector<double> values;
+    for (const auto &result : results) {
+        if (result.program == program && (!ending || result.ending == *ending) && value(result) >= 0) {
+            values.push_back(value(result));
+        }
+    }
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return Spread{median, values.front(), values.back(), static_cast<int>(values.size())};
+}
+
+std::vector<ProbeResult> resultsIn(const std::vector<ProbeResult> &results, const std::string &desktop,
+                                   bool assistiveTechnology)
+{
+    std::vector<ProbeResult> selected;
+    for (const auto &result : results) {
+        if (result.desktop == desktop && result.assistiveTechnology == assistiveTechnology) {
+            selected.push_back(result);
+        }
+    }
+    return selected;
+}
+
+std::vector<TargetCheck> checkTargets(const std::vector<ProbeResult> &results)
+{
+    // Against a peer's median in the same desktop and state.
+    struct RelativeTarget {
+        std::string desktop;
+        const char *what;
+        Measure measure;
+        std::string peer;
+        double factor;
+    };
+    static const std::vector<RelativeTarget> relativeTargets = {
+        {"bare", "settled first frame", settledMs, "xmessage", 1.0},
+        {"bare", "settled first frame", settledMs, "yad", 0.6},
+        {"GNOME", "settled first frame", settledMs, "yad", 0.8},
+        {"GNOME", "PSS", pssMb, "yad", 1.0},
+    };
+    std::vector<TargetCheck> checks;
+    for (const auto &[desktop, assistiveTechnology] : environmentsOf(results)) {
+        const auto here = resultsIn(results, desktop, assistiveTechnology);
+        for (const auto &target : relativeTargets) {
+            if (target.desktop != desktop) {
+                continue;
+            }
+            char factor[16];
+            std::snprintf(factor, sizeof factor, "%.1fx ", target.factor);
+            TargetCheck check{desktop, assistiveTechnology, std::string(target.what) + " <= " + factor + target.peer,
+                              factor + target.peer, target.measure, std::nullopt, medianOf(here, kOurs, target.measure)};
+            if (const auto peer = medianOf(here, target.peer, target.measure)) {
+                check.limit = *peer * target.factor;
+            }
+            checks.push_back(check);
+        }
+        const auto worstIdle = spreadOf(here, kOurs, idleTicks);
+        checks.push_back({desktop, assistiveTechnology, "CPU ticks while idle, worst round <= 0", "0 ticks", idleTicks,
+                          0.0, worstIdle ? std::optional(worstIdle->max) : std::nullopt});
+        checks.push_back({desktop, assistiveTechnology, "exit after SIGTERM, median <= 10 ms", "10 ms", exitMs, 10.0,
+                          medianOf(here, kOurs, exitMs, Ending::Terminate)});
+        checks.push_back({desktop, assistiveTechnology, "exit after close request, median <= 10 ms", "10 ms", exitMs,
+                          10.0, medianOf(here, kOurs, exitMs, Ending::CloseRequest)});
+        const std::string statuses = statusesOf(here, kOurs);
+        checks.push_back({desktop, assistiveTechnology, "exit status 0 every time (" + statuses + ")", "status 0",
+                          nullptr, 0.0, statuses == "exit 0" ? 0.0 : 1.0});
+    }
+    return checks;
+}
+
+void printReport(const std::vector<ProbeResult> &results, const std::vector<std::string> &programs)
+{
+    const auto environments = environmentsOf(results);
+    for (const auto &[desktop, assistiveTechnology] : environments) {
+        std::printf("\n== %s, %s ==\n", desktop.c_str(), stateName(assistiveTechnology).c_str());
+        printEnvironment(resultsIn(results, desktop, assistiveTechnology), programs);
+    }
+
+    std::printf("\nSettled first frame (ms) / PSS (MB), medians\n%-14s", "");
+    for (const auto &program : programs) {
+        std::printf(" %-16s", program.c_str());
+    }
+    std::printf("\n");
+    for (const auto &[desktop, assistiveTechnology] : environments) {
+        const auto here = resultsIn(results, desktop, assistiveTechnology);
+        std::printf("%-6s AT %-4s", desktop.c_str(), assistiveTechnology ? "on" : "off");
+        for (const auto &program : programs) {
+            const auto settled = medianOf(here, program, settledMs);
+            const auto pss = medianOf(here, program, pssMb);
+            char cell[48] = "-";
+            if (settled && pss) {
+                std::snprintf(cell, sizeof cell, "%.0f / %.1f", *settled, *pss);
+            }
+            std::printf(" %-16s", cell);
+        }
+        std::printf("\n");
     }
 
     std::printf("\nTargets\n");
-    printTarget("settled first frame vs xmessage", ratio(results, "xmessage", settled), 1.0, "x");
-    printTarget("settled first frame vs yad", ratio(results, "yad", settled), 0.6, "x");
-    printTarget("RSS vs yad", ratio(results, "yad", rss), 1.0, "x");
-    const auto idle = spreadOf(results, kOurs, [](const ProbeResult &r) { return static_cast<double>(r.idleTicks); });
-    printTarget("CPU ticks while idle (max)", idle ? std::optional(idle->max) : std::nullopt, 0, "");
-    const auto exitMs = [](const ProbeResult &r) { return r.exitMs; };
-    const auto afterTerm = spreadOf(results, kOurs, exitMs, Ending::Terminate);
-    const auto afterClose = spreadOf(results, kOurs, exitMs, Ending::CloseRequest);
-    printTarget("exit after SIGTERM (median)", afterTerm ? std::optional(afterTerm->median) : std::nullopt, 10, " ms");
-    printTarget("exit after close request (median)", afterClose ? std::optional(afterClose->median) : std::nullopt, 10,
-                " ms");
-
-    const auto ours = spreadOf(results, kOurs, settled);
-    const auto oursRss = spreadOf(results, kOurs, rss);
-    std::printf("\nSummary: brevanto-notify settles its first frame in %.1f ms with %.1f MB resident",
-                ours ? ours->median : -1, oursRss ? oursRss->median / 1024 : -1);
-    for (const char *peer : {"xmessage", "yad"}) {
-        if (const auto r = ratio(results, peer, settled)) {
-            std::printf("; %.2fx %s's time", *r, peer);
+    for (const auto &check : checkTargets(results)) {
+        char figures[64] = "not measured";
+        if (check.limit && check.actual && check.measure != nullptr) {
+            std::snprintf(figures, sizeof figures, "%.2f against %.2f", *check.actual, *check.limit);
+        } else if (check.actual && check.measure == nullptr) {
+            figures[0] = '\0';
         }
+        std::printf("  %-6s AT %-4s %-46s %-22s %s\n", check.desktop.c_str(), check.assistiveTechnology ? "on" : "off",
+                    check.description.c_str(), figures, !check.measured() ? "" : check.met() ? "met" : "NOT MET");
     }
-    std::printf("; exits in %.1f ms after SIGTERM with %s.\n", afterTerm ? afterTerm->median : -1,
-                statusesOf(results, kOurs, Ending::Terminate).c_str());
 }
 
 void writeCsv(const std::vector<ProbeResult> &results, const std::filesystem::path &path)
 {
     std::ofstream csv(path);
-    csv << "program,round,mapped_ms,first_content_ms,settled_ms,rss_kb,pss_kb,idle_ticks,ending,exit_ms,exit_status\n";
+    csv << "desktop,assistive_technology,program,round,mapped_ms,first_content_ms,settled_ms,rss_kb,pss_kb,idle_ticks,"
+           "ending,exit_ms,exit_status\n";
     for (const auto &r : results) {
-        csv << r.program << ',' << r.round << ',' << r.mappedMs << ',' << r.firstContentMs << ',' << r.settledMs << ','
-            << r.rssKb << ',' << r.pssKb << ',' << r.idleTicks << ','
-            << (r.ending == Ending::Terminate ? "SIGTERM" : "close") << ',' << r.exitMs << ',' << r.exitStatus << '\n';
+        csv << r.desktop << ',' << (r.assistiveTechnology ? "on" : "off") << ',' << r.program << ',' << r.round << ','
+            << r.mappedMs << ',' << r.firstContentMs << ',' << r.settledMs << ',' << r.rssKb << ',' << r.pssKb << ','
+            << r.idleTicks << ',' << (r.ending == Ending::Terminate ? "SIGTERM" : "close") << ',' << r.exitMs << ','
+            << r.exitStatus << '\n';
     }
 }
