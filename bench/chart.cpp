@@ -39,7 +39,7 @@ double roundStep(double top)
 
 QString figure(double value)
 {
-    return QString::number(value, 'f', value < 10 ? 1 : 0);
+    return QString::number(value, 'f', value < 100 ? 1 : 0);
 }
 
 void drawPanel(QPainter &painter, const QRect &area, const Panel &panel, const std::string &desktop,
@@ -85,9 +85,19 @@ void drawPanel(QPainter &painter, const QRect &area, const Panel &panel, const s
                          QString::number(tick, 'g', 6));
     }
 
-    const int slot = plot.width() / static_cast<int>(programs.size());
+    struct Label {
+        int y;
+        QString text;
+        QColor colour;
+    };
+    std::vector<Label> labels;
+    // Our slot is twice as wide, so that the target labels fit beside our bars.
+    const int slot = plot.width() / static_cast<int>(programs.size() + 1);
+    int slotLeft = plot.left();
     for (size_t index = 0; index < programs.size(); ++index) {
-        const int slotLeft = plot.left() + static_cast<int>(index) * slot;
+        if (index > 0) {
+            slotLeft += programs[index - 1] == kOurs ? 2 * slot : slot;
+        }
         painter.setPen(Qt::black);
         painter.drawText(QRect(slotLeft, plot.bottom() + 4, slot, 16), Qt::AlignCenter,
                          QString::fromStdString(programs[index]));
@@ -102,7 +112,8 @@ void drawPanel(QPainter &painter, const QRect &area, const Panel &panel, const s
             const bool ours = programs[index] == kOurs;
             const QColor fill = ours ? (state ? QColor(0x1a, 0x55, 0x9a) : QColor(0x5a, 0x9a, 0xe0))
                                      : (state ? QColor(0x70, 0x70, 0x70) : QColor(0xb0, 0xb0, 0xb0));
-            painter.fillRect(QRect(QPoint(left, yOf(spread->median)), QPoint(left + barWidth - 2, plot.bottom())), fill);
+            painter.fillRect(QRect(QPoint(left, yOf(spread->median)), QPoint(left + barWidth - 2, plot.bottom())),
+                             fill);
             const int centre = left + barWidth / 2;
             painter.setPen(Qt::black);
             painter.drawLine(centre, yOf(spread->min), centre, yOf(spread->max));
@@ -114,18 +125,36 @@ void drawPanel(QPainter &painter, const QRect &area, const Panel &panel, const s
             }
             // Each target of this measure, drawn across our bar at its limit.
             for (const auto &target : targets) {
-                if (target.desktop != desktop || target.assistiveTechnology != state ||
-                    target.measure != panel.value || !target.limit) {
+                if (target.desktop != desktop || target.assistiveTechnology != state || target.measure != panel.value ||
+                    !target.limit) {
                     continue;
                 }
-                const int y = yOf(*target.limit);
-                painter.setPen(QPen(target.met() ? QColor(0x1a, 0x8a, 0x3a) : QColor(0xc0, 0x20, 0x20), 2,
-                                    Qt::DashLine));
-                painter.drawLine(left - 4, y, left + barWidth + 2, y);
-                painter.drawText(QRect(left + barWidth + 4, y - 8, 140, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                                 QString::fromStdString("target " + target.shortLabel + " (" +
-                                                        (state ? "on" : "off") + ")"));
+                const QColor colour = target.met() ? QColor(0x1a, 0x8a, 0x3a) : QColor(0xc0, 0x20, 0x20);
+                painter.setPen(QPen(colour, 2, Qt::DashLine));
+                painter.drawLine(left - 2, yOf(*target.limit), left + barWidth, yOf(*target.limit));
+                labels.push_back({yOf(*target.limit),
+                                  QString::fromStdString(target.shortLabel + ", AT " + (state ? "on" : "off")),
+                                  colour});
             }
+        }
+        if (!labels.empty()) {
+            // Beside our pair of bars, top to bottom, never on top of each other.
+            std::sort(labels.begin(), labels.end(), [](const auto &a, const auto &b) { return a.y < b.y; });
+            const int x = slotLeft + slot / 5 + 2 * barWidth + 4;
+            int nextFree = area.top();
+            QFont small = painter.font();
+            small.setPointSizeF(small.pointSizeF() * 0.85);
+            painter.setFont(small);
+            for (const auto &label : labels) {
+                const int y = std::max(label.y, nextFree + 7);
+                painter.setPen(label.colour);
+                painter.drawLine(x - 4, label.y, x, y);
+                painter.drawText(QRect(x + 2, y - 7, slot + slot / 5, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                                 label.text);
+                nextFree = y + 7;
+            }
+            painter.setFont(QFont());
+            labels.clear();
         }
     }
 }
@@ -147,9 +176,10 @@ bool drawChart(const std::vector<ProbeResult> &results, const std::vector<std::s
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawText(QRect(0, 4, image.width(), legendHeight - 8), Qt::AlignCenter,
-                     QStringLiteral("Medians with min-max whiskers. Each pair of bars: assistive technology off (light), "
-                                    "on (dark). Dashed: a target for brevanto-notify, green when met, red when not."));
+    painter.drawText(
+        QRect(0, 4, image.width(), legendHeight - 8), Qt::AlignCenter,
+        QStringLiteral("Medians with min-max whiskers. Each pair of bars: assistive technology off (light), "
+                       "on (dark). Dashed: a target for brevanto-notify, green when met, red when not."));
     const Panel panels[] = {
         {QStringLiteral("settled first frame after exec (ms)"), settledMs},
         {QStringLiteral("proportional memory once settled (PSS, MB)"), pssMb},

@@ -26,8 +26,7 @@ DesktopSession::DesktopSession(const std::string &display, const std::filesystem
                     {"HOME", directory.string()}},
         directory, directory);
     const bool busUp = waitUntil([&] {
-        return !busLauncher->isRunning() ||
-               send({"--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
+        return !busLauncher->isRunning() || send({"--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
     });
     if (!busUp || !busLauncher->isRunning()) {
         throw std::runtime_error("the accessibility bus did not start: " + busLauncher->standardError());
@@ -35,8 +34,8 @@ DesktopSession::DesktopSession(const std::string &display, const std::filesystem
     // Set either way: the launcher's default follows the user's
     // toolkit-accessibility setting, which a screen reader turns on for good.
     const std::string enabled = assistiveTechnology ? "true" : "false";
-    if (!send({"--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-               "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:" + enabled})) {
+    if (!send({"--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+               "string:IsEnabled", "variant:boolean:" + enabled})) {
         throw std::runtime_error("could not set org.a11y.Status IsEnabled to " + enabled);
     }
 }

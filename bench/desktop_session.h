@@ -13,8 +13,7 @@
 class DesktopSession
 {
   public:
-    DesktopSession(const std::string &display, const std::filesystem::path &scratchDirectory,
-                   bool assistiveTechnology);
+    DesktopSession(const std::string &display, const std::filesystem::path &scratchDirectory, bool assistiveTechnology);
     ~DesktopSession();
     DesktopSession(const DesktopSession &) = delete;
     DesktopSession &operator=(const DesktopSession &) = delete;

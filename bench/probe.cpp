@@ -156,10 +156,16 @@ ProbeResult probe(const Contender &contender, Ending ending, const ProbeSettings
         if (result.firstContentMs >= 0 && Clock::now() - lastChange >= settings.quietPeriod) {
             break;
         }
-        pollfd ready = {xcb_get_file_descriptor(x.connection), POLLIN, 0};
-        poll(&ready, 1, 20);
+        // A reply read while capturing may have brought events with it into
+        // xcb's queue; waiting on the socket would then sleep past them.
+        xcb_generic_event_t *event = xcb_poll_for_queued_event(x.connection);
+        if (event == nullptr) {
+            pollfd ready = {xcb_get_file_descriptor(x.connection), POLLIN, 0};
+            poll(&ready, 1, 20);
+            event = xcb_poll_for_event(x.connection);
+        }
         bool damaged = false;
-        while (xcb_generic_event_t *event = xcb_poll_for_event(x.connection)) {
+        for (; event != nullptr; event = xcb_poll_for_event(x.connection)) {
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_MAP_NOTIFY && window == XCB_WINDOW_NONE) {
                 const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);

@@ -198,8 +198,13 @@ std::vector<TargetCheck> checkTargets(const std::vector<ProbeResult> &results)
             }
             char factor[16];
             std::snprintf(factor, sizeof factor, "%.1fx ", target.factor);
-            TargetCheck check{desktop, assistiveTechnology, std::string(target.what) + " <= " + factor + target.peer,
-                              factor + target.peer, target.measure, std::nullopt, medianOf(here, kOurs, target.measure)};
+            TargetCheck check{desktop,
+                              assistiveTechnology,
+                              std::string(target.what) + " <= " + factor + target.peer,
+                              factor + target.peer,
+                              target.measure,
+                              std::nullopt,
+                              medianOf(here, kOurs, target.measure)};
             if (const auto peer = medianOf(here, target.peer, target.measure)) {
                 check.limit = *peer * target.factor;
             }
@@ -256,7 +261,10 @@ void printReport(const std::vector<ProbeResult> &results, const std::vector<std:
             figures[0] = '\0';
         }
         std::printf("  %-6s AT %-4s %-46s %-22s %s\n", check.desktop.c_str(), check.assistiveTechnology ? "on" : "off",
-                    check.description.c_str(), figures, !check.measured() ? "" : check.met() ? "met" : "NOT MET");
+                    check.description.c_str(), figures,
+                    !check.measured() ? ""
+                    : check.met()     ? "met"
+                                      : "NOT MET");
     }
 }
 
