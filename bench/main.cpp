@@ -108,18 +108,10 @@ bool parseOptions(const QStringList &arguments, Options &options)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Returns the exit status: 1 when brevanto-notify failed to show its window
+// in any start, which no figure can stand for.
+int measure(const Options &options, char **argv)
 {
-    Options options;
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    if (!parseOptions(arguments, options)) {
-        return 2;
-    }
 
     std::vector<Contender> contenders;
     for (const auto &contender : findContenders(options.program)) {
@@ -247,5 +239,36 @@ int main(int argc, char **argv)
     const bool charted = drawChart(results, programs, options.output / "results.png");
     std::printf("\nFigures: %s\nChart:   %s%s\n", (options.output / "results.csv").c_str(),
                 (options.output / "results.png").c_str(), charted ? "" : " (could not be written)");
+
+    const auto failed = std::count_if(results.begin(), results.end(), [](const ProbeResult &result) {
+        return result.program == "brevanto-notify" && (result.settledMs < 0 || result.exitStatus != "exit 0");
+    });
+    if (failed > 0) {
+        std::fprintf(stderr,
+                     "brevanto-bench: brevanto-notify did not show its window or end with status 0 in %ld of its "
+                     "starts; see the rounds above\n",
+                     static_cast<long>(failed));
+        return 1;
+    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (!parseOptions(arguments, options)) {
+        return 2;
+    }
+    try {
+        return measure(options, argv);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "brevanto-bench: %s\n", error.what());
+        return 1;
+    }
 }
