@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,24 @@ bool parseOptions(const QStringList &arguments, Options &options)
     return true;
 }
 
+volatile std::sig_atomic_t stopRequested = 0;
+
+// SIGINT or SIGTERM ends the run between two starts, so that every display
+// and session is stopped, the accessibility bus's own daemon with them.
+void stopBetweenStarts()
+{
+    struct sigaction action = {};
+    action.sa_handler = [](int) { stopRequested = 1; };
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int interrupted()
+{
+    std::fprintf(stderr, "brevanto-bench: interrupted; no report\n");
+    return 130;
+}
+
 // Returns the exit status: 1 when brevanto-notify failed to show its window
 // in any start, which no figure can stand for.
 int measure(const Options &options, char **argv)
@@ -197,6 +216,9 @@ int measure(const Options &options, char **argv)
     // measured start finds the files it reads in the cache.
     for (const auto &setting : settings) {
         for (const auto &contender : contenders) {
+            if (stopRequested) {
+                return interrupted();
+            }
             ProbeSettings warmUp = setting.probe;
             warmUp.idlePeriod = std::chrono::seconds(0);
             probe(contender, Ending::Terminate, warmUp);
@@ -211,6 +233,9 @@ int measure(const Options &options, char **argv)
         for (size_t settingIndex = 0; settingIndex < settings.size(); ++settingIndex) {
             const Setting &setting = settings[(settingIndex + static_cast<size_t>(round)) % settings.size()];
             for (size_t index = 0; index < contenders.size(); ++index) {
+                if (stopRequested) {
+                    return interrupted();
+                }
                 const Contender &contender = contenders[(index + static_cast<size_t>(round)) % contenders.size()];
                 ProbeResult result = probe(contender, ending, setting.probe);
                 result.round = round + 1;
@@ -265,6 +290,7 @@ int main(int argc, char **argv)
     if (!parseOptions(arguments, options)) {
         return 2;
     }
+    stopBetweenStarts();
     try {
         return measure(options, argv);
     } catch (const std::exception &error) {

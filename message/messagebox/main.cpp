@@ -3,6 +3,7 @@
 #include "exit_on_fatal_error.h"
 #include "explain_unreachable_display.h"
 #include "keep_gtk_off_the_accessibility_bus.h"
+#include "load_fonts_while_qt_starts.h"
 #include "minimum_height_follows_width.h"
 #include "quit_on_unix_signals.h"
 
@@ -15,6 +16,7 @@
 int main()
 {
     exitOnFatalError();
+    startLoadingFontsWhileQtStarts();
 
     // The real arguments never reach Qt: options such as -platform or
     // -qwindowtitle must not change the window a script asked for.
