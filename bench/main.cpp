@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -127,55 +128,42 @@ int interrupted()
     return 130;
 }
 
-// Returns the exit status: 1 when brevanto-notify failed to show its window
-// in any start, which no figure can stand for.
-int measure(const Options &options, char **argv)
+// One display per accessibility state: the accessibility bus announces
+// itself on the display's root window, so two sessions cannot share one.
+// No window manager: each program's own start-up is measured, not openbox's.
+struct Session {
+    bool assistiveTechnology;
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<DesktopSession> bus;
+};
+
+std::vector<Session> startSessions(const Options &options, const std::filesystem::path &scratch)
 {
-
-    std::vector<Contender> contenders;
-    for (const auto &contender : findContenders(options.program)) {
-        if (options.only.empty() || options.only.count(contender.name)) {
-            contenders.push_back(contender);
-        }
-    }
-    std::vector<std::string> programs;
-    for (const auto &contender : contenders) {
-        programs.push_back(contender.name);
-    }
-
-    TemporaryDirectory scratch;
-    for (const char *directory : {"home", "runtime"}) {
-        std::filesystem::create_directories(scratch.path() / directory);
-    }
-    chmod((scratch.path() / "runtime").c_str(), 0700);
-
-    // One display per accessibility state: the accessibility bus announces
-    // itself on the display's root window, so two sessions cannot share one.
-    // No window manager: each program's own start-up is measured, not openbox's.
-    struct Session {
-        bool assistiveTechnology;
-        std::unique_ptr<VirtualDisplay> display;
-        std::unique_ptr<DesktopSession> bus;
-    };
     std::vector<Session> sessions;
     for (const bool assistiveTechnology : {false, true}) {
         if (!options.accessibility.empty() && !options.accessibility.count(assistiveTechnology)) {
             continue;
         }
-        const auto directory = scratch.path() / (assistiveTechnology ? "session-at-on" : "session-plain");
+        const auto directory = scratch / (assistiveTechnology ? "session-at-on" : "session-plain");
         std::filesystem::create_directories(directory);
         Session session{assistiveTechnology,
                         std::make_unique<VirtualDisplay>(directory, kDefaultScreen, WindowManager::None), nullptr};
         session.bus = std::make_unique<DesktopSession>(session.display->name(), directory / "bus", assistiveTechnology);
         sessions.push_back(std::move(session));
     }
+    return sessions;
+}
 
-    // Every program in every desktop and session, as one list of settings.
-    struct Setting {
-        const Session *session;
-        const Desktop *desktop;
-        ProbeSettings probe;
-    };
+// One desktop in one session: what a program started there sees.
+struct Setting {
+    const Session *session;
+    const Desktop *desktop;
+    ProbeSettings probe;
+};
+
+std::vector<Setting> settingsFor(const std::vector<Session> &sessions, const Options &options,
+                                 const std::filesystem::path &scratch)
+{
     std::vector<Setting> settings;
     for (const auto &session : sessions) {
         for (const auto &desktop : desktops()) {
@@ -184,18 +172,23 @@ int measure(const Options &options, char **argv)
             }
             ProbeSettings probe;
             probe.display = session.display->name();
-            probe.scratch = scratch.path();
+            probe.scratch = scratch;
             probe.idlePeriod = std::chrono::seconds(options.idleSeconds);
             probe.environment = {{"PATH", "/usr/bin:/bin"},
-                                 {"HOME", (scratch.path() / "home").string()},
-                                 {"XDG_RUNTIME_DIR", (scratch.path() / "runtime").string()},
+                                 {"HOME", (scratch / "home").string()},
+                                 {"XDG_RUNTIME_DIR", (scratch / "runtime").string()},
                                  {"LANG", "C.UTF-8"},
                                  {"DBUS_SESSION_BUS_ADDRESS", session.bus->busAddress()}};
             probe.environment.insert(desktop.variables.begin(), desktop.variables.end());
             settings.push_back({&session, &desktop, probe});
         }
     }
+    return settings;
+}
 
+void printPlan(const Options &options, const std::vector<Session> &sessions, const std::vector<Setting> &settings,
+               const std::vector<std::string> &programs)
+{
     std::printf("%d rounds, %d s idle; desktops:", options.rounds, options.idleSeconds);
     for (const auto &setting : settings) {
         if (setting.session == &sessions.front()) {
@@ -211,22 +204,34 @@ int measure(const Options &options, char **argv)
         std::printf(" %s", program.c_str());
     }
     std::printf("\n");
+}
 
-    // One unmeasured start of each program in each setting, so that every
-    // measured start finds the files it reads in the cache.
+// One unmeasured start of each program in each setting, so that every
+// measured start finds the files it reads in the cache. As on a desktop, the
+// first GTK 3 program on each display also leaves its choice of GL visuals on
+// the root window (GDK_VISUALS), which spares every later one from loading the
+// GL driver. Returns false when interrupted.
+bool warmUp(const std::vector<Setting> &settings, const std::vector<Contender> &contenders)
+{
     for (const auto &setting : settings) {
         for (const auto &contender : contenders) {
             if (stopRequested) {
-                return interrupted();
+                return false;
             }
-            ProbeSettings warmUp = setting.probe;
-            warmUp.idlePeriod = std::chrono::seconds(0);
-            probe(contender, Ending::Terminate, warmUp);
+            ProbeSettings unmeasured = setting.probe;
+            unmeasured.idlePeriod = std::chrono::seconds(0);
+            probe(contender, Ending::Terminate, unmeasured);
         }
     }
+    return true;
+}
 
+// Every program in every setting, once a round. Empty when interrupted.
+std::optional<std::vector<ProbeResult>> measureRounds(int rounds, const std::vector<Setting> &settings,
+                                                      const std::vector<Contender> &contenders)
+{
     std::vector<ProbeResult> results;
-    for (int round = 0; round < options.rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         // Alternate the ending, and rotate who goes first, so that no setting
         // or program always follows the same one.
         const Ending ending = round % 2 == 0 ? Ending::Terminate : Ending::CloseRequest;
@@ -234,7 +239,7 @@ int measure(const Options &options, char **argv)
             const Setting &setting = settings[(settingIndex + static_cast<size_t>(round)) % settings.size()];
             for (size_t index = 0; index < contenders.size(); ++index) {
                 if (stopRequested) {
-                    return interrupted();
+                    return std::nullopt;
                 }
                 const Contender &contender = contenders[(index + static_cast<size_t>(round)) % contenders.size()];
                 ProbeResult result = probe(contender, ending, setting.probe);
@@ -252,20 +257,54 @@ int measure(const Options &options, char **argv)
             }
         }
     }
+    return results;
+}
 
-    printReport(results, programs);
-
-    std::filesystem::create_directories(options.output);
-    writeCsv(results, options.output / "results.csv");
+void writeResults(const std::vector<ProbeResult> &results, const std::vector<std::string> &programs,
+                  const std::filesystem::path &output, const std::filesystem::path &runtimeDirectory, char **argv)
+{
+    std::filesystem::create_directories(output);
+    writeCsv(results, output / "results.csv");
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((scratch.path() / "runtime").string()));
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtimeDirectory.string()));
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
-    const bool charted = drawChart(results, programs, options.output / "results.png");
-    std::printf("\nFigures: %s\nChart:   %s%s\n", (options.output / "results.csv").c_str(),
-                (options.output / "results.png").c_str(), charted ? "" : " (could not be written)");
+    const bool charted = drawChart(results, programs, output / "results.png");
+    std::printf("\nFigures: %s\nChart:   %s%s\n", (output / "results.csv").c_str(), (output / "results.png").c_str(),
+                charted ? "" : " (could not be written)");
+}
 
-    const auto failed = std::count_if(results.begin(), results.end(), [](const ProbeResult &result) {
+// Returns the exit status: 1 when brevanto-notify failed to show its window
+// in any start, which no figure can stand for.
+int measure(const Options &options, char **argv)
+{
+    std::vector<Contender> contenders;
+    std::vector<std::string> programs;
+    for (const auto &contender : findContenders(options.program)) {
+        if (options.only.empty() || options.only.count(contender.name)) {
+            contenders.push_back(contender);
+            programs.push_back(contender.name);
+        }
+    }
+
+    TemporaryDirectory scratch;
+    for (const char *directory : {"home", "runtime"}) {
+        std::filesystem::create_directories(scratch.path() / directory);
+    }
+    chmod((scratch.path() / "runtime").c_str(), 0700);
+    const std::vector<Session> sessions = startSessions(options, scratch.path());
+    const std::vector<Setting> settings = settingsFor(sessions, options, scratch.path());
+    printPlan(options, sessions, settings, programs);
+
+    const auto results =
+        warmUp(settings, contenders) ? measureRounds(options.rounds, settings, contenders) : std::nullopt;
+    if (!results) {
+        return interrupted();
+    }
+    printReport(*results, programs);
+    writeResults(*results, programs, options.output, scratch.path() / "runtime", argv);
+
+    const auto failed = std::count_if(results->begin(), results->end(), [](const ProbeResult &result) {
         return result.program == "brevanto-notify" && (result.settledMs < 0 || result.exitStatus != "exit 0");
     });
     if (failed > 0) {
