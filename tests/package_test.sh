@@ -56,6 +56,13 @@ hardening_tags="$(lintian --pedantic -I "$package" 2>&1 | grep 'hardening-' || t
 hardening_report="$(hardening-check --nocfprotection "$scratch/root/usr/bin/brevanto-notify" 2>&1)" ||
     fail "hardening-check: $hardening_report"
 
+# System libraries only, found where the system keeps them: no search path
+# of the program's own, in the package or in the build tree.
+for binary in "$scratch/root/usr/bin/brevanto-notify" "$build_dir/message/messagebox/brevanto-notify"; do
+    search_path="$(readelf --dynamic "$binary" | grep -E 'RPATH|RUNPATH' || true)"
+    [ -z "$search_path" ] || fail "$binary carries a library search path: $search_path"
+done
+
 man_warnings="$(MANWIDTH=80 man --warnings -l "$scratch/root/usr/share/man/man1/brevanto-notify.1.gz" 2>&1 >/dev/null)"
 [ -z "$man_warnings" ] || fail "man page warnings: $man_warnings"
 MANWIDTH=80 man -l "$scratch/root/usr/share/man/man1/brevanto-notify.1.gz" 2>/dev/null | grep -q 'EXIT STATUS' ||
