@@ -22,7 +22,7 @@ class DesktopSession
 
   private:
     // Runs dbus-send on this session; returns whether it succeeded.
-    bool send(const std::vector<std::string> &arguments, std::string *reply = nullptr) const;
+    bool send(const std::vector<std::string> &arguments) const;
 
     std::filesystem::path directory;
     std::unique_ptr<ChildProcess> sessionBus;

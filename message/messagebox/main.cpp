@@ -3,7 +3,6 @@
 #include "exit_on_fatal_error.h"
 #include "explain_unreachable_display.h"
 #include "keep_gtk_off_the_accessibility_bus.h"
-#include "load_fonts_while_qt_starts.h"
 #include "minimum_height_follows_width.h"
 #include "quit_on_unix_signals.h"
 
@@ -16,7 +15,6 @@
 int main()
 {
     exitOnFatalError();
-    startLoadingFontsWhileQtStarts();
 
     // The real arguments never reach Qt: options such as -platform or
     // -qwindowtitle must not change the window a script asked for.

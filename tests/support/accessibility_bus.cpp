@@ -18,25 +18,68 @@ std::string firstLine(const std::string &text)
 
 } // namespace
 
+bool sendOnSession(const std::string &sessionAddress, const std::vector<std::string> &arguments,
+                   const std::filesystem::path &scratchDirectory, std::string *reply)
+{
+    std::vector<std::string> argv = {findProgram("dbus-send"), "--session", "--print-reply", "--type=method_call"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess dbusSend(argv, {{"DBUS_SESSION_BUS_ADDRESS", sessionAddress}}, scratchDirectory, scratchDirectory);
+    const auto status = dbusSend.waitForExit(kPatience);
+    if (reply != nullptr) {
+        *reply = dbusSend.standardOutput();
+    }
+    return status && status->exitedNormally && status->code == 0;
+}
+
+std::unique_ptr<ChildProcess> startSessionBus(const std::filesystem::path &scratchDirectory, std::string &address)
+{
+    auto bus = std::make_unique<ChildProcess>(
+        std::vector<std::string>{findProgram("dbus-daemon"), "--session", "--nofork", "--print-address=1"},
+        Environment{{"PATH", "/usr/bin:/bin"}}, scratchDirectory, scratchDirectory);
+    if (!waitUntil([&] { return bus->standardOutput().find('\n') != std::string::npos; })) {
+        throw std::runtime_error("dbus-daemon did not start: " + bus->standardError());
+    }
+    address = firstLine(bus->standardOutput());
+    return bus;
+}
+
+std::unique_ptr<ChildProcess> startAccessibilityBusLauncher(const std::string &sessionAddress,
+                                                            const std::string &display,
+                                                            const std::filesystem::path &scratchDirectory)
+{
+    auto launcher = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+        Environment{{"PATH", "/usr/bin:/bin"},
+                    {"DBUS_SESSION_BUS_ADDRESS", sessionAddress},
+                    {"DISPLAY", display},
+                    {"HOME", scratchDirectory.string()}},
+        scratchDirectory, scratchDirectory);
+    // Only asked whether the name has an owner: a call to the accessibility
+    // bus before ours owns the name would make the session start a launcher
+    // of its own (D-Bus activation), and ours would then give up and end.
+    const bool named = waitUntil([&] {
+        std::string reply;
+        return !launcher->isRunning() || (sendOnSession(sessionAddress,
+                                                        {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"},
+                                                        scratchDirectory, &reply) &&
+                                          reply.find("boolean true") != std::string::npos);
+    });
+    if (!named || !launcher->isRunning() ||
+        !sendOnSession(sessionAddress, {"--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"},
+                       scratchDirectory)) {
+        throw std::runtime_error("the accessibility bus did not start: " + launcher->standardError());
+    }
+    return launcher;
+}
+
 AccessibilityBus::AccessibilityBus(const std::string &display, const std::filesystem::path &scratchDirectory)
 {
     const auto directory = scratchDirectory / "dbus";
     std::filesystem::create_directories(directory);
-    sessionBus = std::make_unique<ChildProcess>(
-        std::vector<std::string>{findProgram("dbus-daemon"), "--session", "--nofork", "--print-address=1"},
-        Environment{{"PATH", "/usr/bin:/bin"}}, directory, directory);
-    if (!waitUntil([&] { return sessionBus->standardOutput().find('\n') != std::string::npos; })) {
-        throw std::runtime_error("dbus-daemon did not start: " + sessionBus->standardError());
-    }
-    sessionAddress = firstLine(sessionBus->standardOutput());
+    sessionBus = startSessionBus(directory, sessionAddress);
 
-    const Environment launcherEnvironment = {{"PATH", "/usr/bin:/bin"},
-                                             {"DBUS_SESSION_BUS_ADDRESS", sessionAddress},
-                                             {"DISPLAY", display},
-                                             {"HOME", directory.string()}};
-    busLauncher = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, launcherEnvironment,
-        directory, directory);
+    busLauncher = startAccessibilityBusLauncher(sessionAddress, display, directory);
 
     // libatspi finds the accessibility bus through these.
     setenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress.c_str(), 1);

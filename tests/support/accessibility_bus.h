@@ -5,6 +5,22 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+// Runs dbus-send with ARGUMENTS on the session at SESSION_ADDRESS; returns
+// whether it succeeded, and what it printed in REPLY if given.
+bool sendOnSession(const std::string &sessionAddress, const std::vector<std::string> &arguments,
+                   const std::filesystem::path &scratchDirectory, std::string *reply = nullptr);
+
+// Starts a private D-Bus session bus; sets ADDRESS to where it listens.
+// Throws when it does not start.
+std::unique_ptr<ChildProcess> startSessionBus(const std::filesystem::path &scratchDirectory, std::string &address);
+
+// Starts the accessibility bus launcher on a session and display, and waits
+// until it owns its name and its bus answers. Throws when it does not.
+std::unique_ptr<ChildProcess> startAccessibilityBusLauncher(const std::string &sessionAddress,
+                                                            const std::string &display,
+                                                            const std::filesystem::path &scratchDirectory);
 
 // A private D-Bus session with the accessibility bus started on it, and this
 // test process connected to it through libatspi. One at a time per process.
