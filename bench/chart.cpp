@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::string kOurs = "brevanto-notify";
 constexpr int kPanelWidth = 760;
 constexpr int kPanelHeight = 330;
 

@@ -11,7 +11,7 @@ const std::string kMessage = "Dit vester sluit zichzelf, er is geen actie nodig.
 
 std::vector<Contender> findContenders(const std::string &ourProgram)
 {
-    std::vector<Contender> contenders = {{"brevanto-notify", {ourProgram}}};
+    std::vector<Contender> contenders = {{kOurs, {ourProgram}}};
     const std::vector<Contender> stockTools = {
         {"xmessage", {"/usr/bin/xmessage", "-title", kTitle, "-buttons", "Annuleren", kMessage}},
         {"yad", {"/usr/bin/yad", "--title=" + kTitle, "--text=" + kMessage, "--button=Annuleren:1"}},

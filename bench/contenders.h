@@ -10,5 +10,8 @@ struct Contender {
     std::vector<std::string> argv; // argv[0] is a full path
 };
 
+// The name our program is reported under.
+inline const std::string kOurs = "brevanto-notify";
+
 // Ours first, then each stock tool that is installed.
 std::vector<Contender> findContenders(const std::string &ourProgram);

@@ -305,7 +305,7 @@ int measure(const Options &options, char **argv)
     writeResults(*results, programs, options.output, scratch.path() / "runtime", argv);
 
     const auto failed = std::count_if(results->begin(), results->end(), [](const ProbeResult &result) {
-        return result.program == "brevanto-notify" && (result.settledMs < 0 || result.exitStatus != "exit 0");
+        return result.program == kOurs && (result.settledMs < 0 || result.exitStatus != "exit 0");
     });
     if (failed > 0) {
         std::fprintf(stderr,

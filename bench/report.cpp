@@ -9,8 +9,6 @@
 
 namespace {
 
-const std::string kOurs = "brevanto-notify";
-
 double exitMs(const ProbeResult &result)
 {
     return result.exitMs;
