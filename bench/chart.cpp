@@ -1,7 +1,7 @@
 #include "chart.h"
 
-#include "desktops.h"
 #include "report.h"
+#include "support/desktops.h"
 
 #include <QColor>
 #include <QFont>

@@ -5,9 +5,9 @@
 #include "chart.h"
 #include "contenders.h"
 #include "desktop_session.h"
-#include "desktops.h"
 #include "probe.h"
 #include "report.h"
+#include "support/desktops.h"
 #include "support/virtual_display.h"
 
 #include <QCommandLineOption>

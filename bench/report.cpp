@@ -1,6 +1,6 @@
 #include "report.h"
 
-#include "desktops.h"
+#include "support/desktops.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,11 +10,13 @@ LOG_DIR="$BUILD_DIR/logs"
 # Packages needed to build the program.
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev)
 # ...and to build and run its tests and benchmark: X, the window manager, the
-# accessibility bus and the screen reader the tests start themselves, another
+# accessibility bus and the screen reader the tests start themselves, the
+# bus a display publishes in a session without one (dbus-launch), another
 # accessible application, and the Qt platform theme desktops install
 # (libqt6gui6 recommends it).
 TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
-    xvfb openbox fonts-dejavu-core dbus-daemon at-spi2-core libatspi2.0-dev orca zenity qt6-gtk-platformtheme)
+    xvfb openbox fonts-dejavu-core dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
+    qt6-gtk-platformtheme)
 
 # Runs a command with its output added to build/logs/NAME.log. On failure
 # prints the log's last lines and where the whole log is, and returns its

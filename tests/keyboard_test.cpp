@@ -1,5 +1,6 @@
 // Keys that must not end the notification: nothing has focus when it
-// appears, and only Space presses the focused button.
+// appears, and only Space presses the focused button. Platform themes change
+// which keys press a button, so every row runs in every desktop.
 #include "support/notify_fixture.h"
 
 #include <thread>
@@ -12,19 +13,29 @@ struct InertKeysCase {
     std::vector<uint32_t> keys;
 };
 
+const InertKeysCase kInertKeys[] = {
+    {"SpaceOnArrival", false, {keysym::Space}},
+    {"ReturnOnArrival", false, {keysym::Return}},
+    {"KeypadEnterOnArrival", false, {keysym::KeypadEnter}},
+    {"EscapeOnArrival", false, {keysym::Escape}},
+    {"ReturnOnFocusedButton", true, {keysym::Return}},
+    {"KeypadEnterOnFocusedButton", true, {keysym::KeypadEnter}},
+    {"EscapeOnFocusedButton", true, {keysym::Escape}},
+};
+
 void PrintTo(const InertKeysCase &row, std::ostream *out)
 {
     *out << row.name;
 }
 
-class InertKeysTest : public NotifyTest, public ::testing::WithParamInterface<InertKeysCase>
+class InertKeysTest : public NotifyTest, public ::testing::WithParamInterface<std::tuple<Desktop, InertKeysCase>>
 {
 };
 
 TEST_P(InertKeysTest, LeaveTheWindowUp)
 {
-    const InertKeysCase &keys = GetParam();
-    auto program = launch();
+    const auto &[desktop, keys] = GetParam();
+    auto program = launch({}, desktopEnvironment(desktop, SessionBus::Present));
     const xcb_window_t window = waitForWindow(*program);
 
     if (keys.focusButtonFirst) {
@@ -47,13 +58,10 @@ TEST_P(InertKeysTest, LeaveTheWindowUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(NoInitialFocusAndNoDefaultButton, InertKeysTest,
-                         ::testing::Values(InertKeysCase{"SpaceOnArrival", false, {keysym::Space}},
-                                           InertKeysCase{"ReturnOnArrival", false, {keysym::Return}},
-                                           InertKeysCase{"KeypadEnterOnArrival", false, {keysym::KeypadEnter}},
-                                           InertKeysCase{"EscapeOnArrival", false, {keysym::Escape}},
-                                           InertKeysCase{"ReturnOnFocusedButton", true, {keysym::Return}},
-                                           InertKeysCase{"KeypadEnterOnFocusedButton", true, {keysym::KeypadEnter}},
-                                           InertKeysCase{"EscapeOnFocusedButton", true, {keysym::Escape}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(desktopsAndVariations()),
+                                            ::testing::ValuesIn(kInertKeys)),
+                         [](const auto &info) {
+                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
 
 } // namespace

@@ -2,9 +2,12 @@
 #include "end_without_teardown.h"
 #include "exit_on_fatal_error.h"
 #include "explain_unreachable_display.h"
+#include "find_session_bus_without_launching_one.h"
 #include "keep_gtk_off_the_accessibility_bus.h"
+#include "keys_that_never_press.h"
 #include "minimum_height_follows_width.h"
 #include "quit_on_unix_signals.h"
+#include "stay_on_x11.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,7 +24,9 @@ int main()
     int toolkitArgc = 1;
     char programName[] = "brevanto-notify";
     char *toolkitArgv[] = {programName, nullptr};
+    stayOnX11UnlessAnotherPlatformIsChosen();
     keepGtkOffTheAccessibilityBus();
+    findSessionBusWithoutLaunchingOne();
     explainUnreachableDisplayWhileConnecting();
     QApplication application(toolkitArgc, toolkitArgv);
     displayConnected();
@@ -35,6 +40,7 @@ int main()
 
     auto *cancelButton = new QPushButton(QStringLiteral("Annuleren"));
     QObject::connect(cancelButton, &QPushButton::clicked, &application, [&application] { application.quit(); });
+    keepReturnEnterAndEscapeFromPressing(*cancelButton);
 
     auto *content = new QVBoxLayout(&window);
     content->addWidget(message);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -126,4 +127,89 @@ Environment AccessibilityBus::clientEnvironment() const
     Environment environment = sessionEnvironment();
     environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
     return environment;
+}
+
+namespace {
+
+// The machine id D-Bus names a display's session bus after.
+std::string machineId()
+{
+    for (const char *path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        std::ifstream file(path);
+        std::string id;
+        if (std::getline(file, id) && !id.empty()) {
+            return id;
+        }
+    }
+    throw std::runtime_error("this machine has no D-Bus machine id (/var/lib/dbus/machine-id, /etc/machine-id)");
+}
+
+// The value of NAME='value'; or NAME=value; in dbus-launch's shell output.
+std::string shellValue(const std::string &output, const std::string &name)
+{
+    const size_t at = output.find(name + "=");
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::string value = output.substr(at + name.size() + 1);
+    value = value.substr(0, value.find(';'));
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+        value = value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+} // namespace
+
+PublishedSessionBus::PublishedSessionBus(const std::string &display, const std::filesystem::path &scratchDirectory)
+{
+    const auto directory = scratchDirectory / "published-bus";
+    std::filesystem::create_directories(directory);
+    ChildProcess launch({findProgram("dbus-launch"), "--autolaunch=" + machineId(), "--sh-syntax"},
+                        {{"PATH", "/usr/bin:/bin"}, {"DISPLAY", display}, {"HOME", directory.string()}}, directory,
+                        directory);
+    const auto status = launch.waitForExit(kPatience);
+    busAddress = shellValue(launch.standardOutput(), "DBUS_SESSION_BUS_ADDRESS");
+    const std::string pid = shellValue(launch.standardOutput(), "DBUS_SESSION_BUS_PID");
+    if (!status || !status->exitedNormally || status->code != 0 || busAddress.empty() || pid.empty()) {
+        throw std::runtime_error("dbus-launch did not publish a bus: " + launch.standardOutput() +
+                                 launch.standardError());
+    }
+    busPid = std::stoi(pid);
+}
+
+PublishedSessionBus::~PublishedSessionBus()
+{
+    stop();
+}
+
+void PublishedSessionBus::stop()
+{
+    if (busPid > 0) {
+        kill(busPid, SIGTERM);
+        busPid = -1;
+    }
+}
+
+std::vector<pid_t> processesOnSession(const std::string &sessionAddress, const std::filesystem::path &scratchDirectory)
+{
+    std::string names;
+    sendOnSession(sessionAddress,
+                  {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"},
+                  scratchDirectory, &names);
+    std::vector<pid_t> pids;
+    for (size_t at = names.find("\":"); at != std::string::npos; at = names.find("\":", at + 1)) {
+        const std::string name = names.substr(at + 1, names.find('"', at + 1) - at - 1);
+        std::string reply;
+        if (sendOnSession(sessionAddress,
+                          {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name},
+                          scratchDirectory, &reply)) {
+            const size_t number = reply.find("uint32 ");
+            if (number != std::string::npos) {
+                pids.push_back(static_cast<pid_t>(std::stol(reply.substr(number + 7))));
+            }
+        }
+    }
+    return pids;
 }

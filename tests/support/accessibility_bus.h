@@ -45,3 +45,28 @@ class AccessibilityBus
     std::unique_ptr<ChildProcess> busLauncher;
     std::string sessionAddress;
 };
+
+// A session bus published on a display the way D-Bus does it in a session
+// whose programs were given no bus address: the first D-Bus client runs
+// dbus-launch --autolaunch, which starts a bus and names it on the display
+// for every later client of the same user. The bus is stopped by its pid on
+// destruction; dbus-launch, which watches the display, ends with it.
+class PublishedSessionBus
+{
+  public:
+    PublishedSessionBus(const std::string &display, const std::filesystem::path &scratchDirectory);
+    ~PublishedSessionBus();
+    PublishedSessionBus(const PublishedSessionBus &) = delete;
+    PublishedSessionBus &operator=(const PublishedSessionBus &) = delete;
+
+    const std::string &address() const { return busAddress; }
+    // Stops the bus, leaving its name on the display: a bus that went away.
+    void stop();
+
+  private:
+    std::string busAddress;
+    pid_t busPid = -1;
+};
+
+// The pids of the processes connected to the session bus at ADDRESS.
+std::vector<pid_t> processesOnSession(const std::string &sessionAddress, const std::filesystem::path &scratchDirectory);

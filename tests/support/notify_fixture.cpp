@@ -1,11 +1,13 @@
 #include "notify_fixture.h"
 
+#include "accessibility_bus.h"
 #include "wait.h"
 
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #ifndef BREVANTO_NOTIFY_PATH
 #error "BREVANTO_NOTIFY_PATH must name the program under test"
@@ -46,6 +48,34 @@ Environment NotifyTest::programEnvironment() const
         }
     }
     return environment;
+}
+
+Environment NotifyTest::desktopEnvironment(const Desktop &desktop, SessionBus bus)
+{
+    Environment environment = programEnvironment();
+    for (const auto &[name, value] : desktop.variables) {
+        environment[name] = value;
+    }
+    if (bus == SessionBus::Present) {
+        if (!sessionBus) {
+            const auto directory = scratch.path() / "session-bus";
+            std::filesystem::create_directories(directory);
+            sessionBus = startSessionBus(directory, sessionBusAddress);
+        }
+        environment["DBUS_SESSION_BUS_ADDRESS"] = sessionBusAddress;
+    }
+    return environment;
+}
+
+std::vector<pid_t> NotifyTest::strangersOnDisplay()
+{
+    std::vector<pid_t> strangers;
+    for (const pid_t pid : x->clientPids()) {
+        if (pid != getpid() && pid != display->windowManagerPid()) {
+            strangers.push_back(pid);
+        }
+    }
+    return strangers;
 }
 
 std::unique_ptr<ChildProcess> NotifyTest::launch(const std::vector<std::string> &arguments)

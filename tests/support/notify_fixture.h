@@ -1,6 +1,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "desktops.h"
 #include "virtual_display.h"
 #include "window_layout.h"
 #include "x_client.h"
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+enum class SessionBus { Present, Absent };
 
 // Each test gets its own virtual display with a window manager, and starts
 // brevanto-notify on it the way a script would.
@@ -25,6 +28,16 @@ class NotifyTest : public ::testing::Test
     // The environment the program runs with: only what a desktop session
     // would give it, pointed at this test's display and scratch directory.
     Environment programEnvironment() const;
+
+    // The environment of a program started in a desktop session: the
+    // desktop's variables and, when present, a session bus of this test's
+    // own, as every desktop session has. Absent, the program is given no
+    // bus address and its runtime directory has no bus.
+    Environment desktopEnvironment(const Desktop &desktop, SessionBus bus);
+
+    // Processes connected to this test's display that the test did not
+    // start: what a program left behind, once its own connection is gone.
+    std::vector<pid_t> strangersOnDisplay();
 
     std::unique_ptr<ChildProcess> launch(const std::vector<std::string> &arguments = {});
     std::unique_ptr<ChildProcess> launch(const std::vector<std::string> &arguments, const Environment &environment);
@@ -66,4 +79,8 @@ class NotifyTest : public ::testing::Test
     TemporaryDirectory scratch;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<XClient> x;
+
+  private:
+    std::unique_ptr<ChildProcess> sessionBus;
+    std::string sessionBusAddress;
 };

@@ -30,6 +30,8 @@ class VirtualDisplay
     // ":N", the value for DISPLAY.
     const std::string &name() const { return displayName; }
     int number() const { return displayNumber; }
+    // The window manager's pid, or -1 without one.
+    pid_t windowManagerPid() const { return windowManager ? windowManager->pid() : -1; }
 
     // Whether the server and the window manager still run, and what they
     // wrote: for messages about a wait that failed.

@@ -1,5 +1,6 @@
 #include "x_client.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -224,7 +225,7 @@ void XClient::refuseNewLocalClients()
     free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-int XClient::clientCountOf(pid_t pid)
+std::vector<pid_t> XClient::clientPids()
 {
     xcb_res_client_id_spec_t everyLocalPid = {XCB_NONE, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     auto reply = own(
@@ -232,15 +233,20 @@ int XClient::clientCountOf(pid_t pid)
     if (!reply) {
         throw std::runtime_error("the X server did not list its clients");
     }
-    int count = 0;
+    std::vector<pid_t> pids;
     for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
          xcb_res_client_id_value_next(&ids)) {
-        if (xcb_res_client_id_value_value_length(ids.data) == 1 &&
-            static_cast<pid_t>(*xcb_res_client_id_value_value(ids.data)) == pid) {
-            ++count;
+        if (xcb_res_client_id_value_value_length(ids.data) == 1) {
+            pids.push_back(static_cast<pid_t>(*xcb_res_client_id_value_value(ids.data)));
         }
     }
-    return count;
+    return pids;
+}
+
+int XClient::clientCountOf(pid_t pid)
+{
+    const auto pids = clientPids();
+    return static_cast<int>(std::count(pids.begin(), pids.end(), pid));
 }
 
 std::vector<xcb_window_t> XClient::rootWindowsOf(pid_t pid)

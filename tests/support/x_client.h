@@ -80,6 +80,8 @@ class XClient
     // pid of every local client), and the windows on the root, managed or
     // not, that carry its _NET_WM_PID.
     int clientCountOf(pid_t pid);
+    // The pids of every local client the server has.
+    std::vector<pid_t> clientPids();
     std::vector<xcb_window_t> rootWindowsOf(pid_t pid);
 
     // What a failed wait should report: the window manager's clients with

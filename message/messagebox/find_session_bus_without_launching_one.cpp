@@ -1,0 +1,121 @@
+#include "find_session_bus_without_launching_one.h"
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+// A transport D-Bus does not know: connecting fails at once, with no child.
+constexpr const char *kNoSessionBus = "disabled:";
+
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+bool userBusExists()
+{
+    const QByteArray runtimeDirectory = qgetenv("XDG_RUNTIME_DIR");
+    if (runtimeDirectory.isEmpty()) {
+        return false;
+    }
+    struct stat status = {};
+    return stat((runtimeDirectory + "/bus").constData(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+           status.st_uid == getuid();
+}
+
+// The machine id D-Bus names the display's bus after.
+std::string machineId()
+{
+    for (const char *path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        std::ifstream file(path);
+        std::string id;
+        if (std::getline(file, id) && id.size() == 32 &&
+            id.find_first_not_of("0123456789abcdef") == std::string::npos) {
+            return id;
+        }
+    }
+    return {};
+}
+
+xcb_atom_t existingAtom(xcb_connection_t *connection, xcb_intern_atom_cookie_t cookie)
+{
+    ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// What dbus-launch publishes: the owner of the selection
+// _DBUS_SESSION_BUS_SELECTION_<user>_<machine id> carries the bus address
+// in its _DBUS_SESSION_BUS_ADDRESS property.
+std::string addressPublishedOn(xcb_connection_t *connection)
+{
+    const passwd *user = getpwuid(getuid());
+    const std::string machine = machineId();
+    if (user == nullptr || machine.empty()) {
+        return {};
+    }
+    const std::string selectionName = std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machine;
+    const char addressName[] = "_DBUS_SESSION_BUS_ADDRESS";
+    // Only atoms that exist: a selection nobody ever owned has none.
+    const auto selectionCookie =
+        xcb_intern_atom(connection, 1, static_cast<uint16_t>(selectionName.size()), selectionName.c_str());
+    const auto addressCookie = xcb_intern_atom(connection, 1, sizeof addressName - 1, addressName);
+    const xcb_atom_t selection = existingAtom(connection, selectionCookie);
+    const xcb_atom_t addressProperty = existingAtom(connection, addressCookie);
+    if (selection == XCB_ATOM_NONE || addressProperty == XCB_ATOM_NONE) {
+        return {};
+    }
+    ReplyPointer<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), std::free);
+    if (!owner || owner->owner == XCB_WINDOW_NONE) {
+        return {};
+    }
+    ReplyPointer<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, owner->owner, addressProperty, XCB_ATOM_STRING, 0, 1024),
+                               nullptr),
+        std::free);
+    if (!property || property->format != 8 || property->type != XCB_ATOM_STRING || property->bytes_after != 0) {
+        return {};
+    }
+    const auto *text = static_cast<const char *>(xcb_get_property_value(property.get()));
+    const std::string address(text, static_cast<size_t>(xcb_get_property_value_length(property.get())));
+    return address.find('\0') == std::string::npos ? address : std::string();
+}
+
+std::string addressPublishedOnTheDisplay()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    std::string address;
+    if (xcb_connection_has_error(connection) == 0) {
+        address = addressPublishedOn(connection);
+    }
+    xcb_disconnect(connection);
+    return address;
+}
+
+} // namespace
+
+void findSessionBusWithoutLaunchingOne()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || userBusExists()) {
+        return;
+    }
+    const std::string address = addressPublishedOnTheDisplay();
+    if (!address.empty()) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray(address.c_str()));
+        return;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBus);
+    // Going without is intended here: the KDE theme's warning that it will
+    // not follow setting changes would only worry whoever reads the log.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.theme.dbus.warning=false"));
+}

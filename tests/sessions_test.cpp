@@ -1,0 +1,157 @@
+// Every kind of session a script may start the notification in: with a
+// session bus, without one, with only a bus the display names, and in a
+// Wayland session. The window appears every time, standard error stays
+// empty, and nothing the program started outlives it.
+#include "support/accessibility_bus.h"
+#include "support/notify_fixture.h"
+#include "support/wait.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+class SessionTest : public NotifyTest
+{
+  protected:
+    // Ends the programs by SIGTERM and checks that they ended cleanly and
+    // that the display is left with the processes it had before.
+    void endAndExpectNothingLeft(const std::vector<ChildProcess *> &programs, const std::vector<pid_t> &before)
+    {
+        for (ChildProcess *program : programs) {
+            program->sendSignal(SIGTERM);
+        }
+        for (ChildProcess *program : programs) {
+            expectOrderlyExit(*program);
+        }
+        std::vector<pid_t> now;
+        EXPECT_TRUE(waitUntil([&] {
+            now = strangersOnDisplay();
+            return std::is_permutation(now.begin(), now.end(), before.begin(), before.end());
+        })) << "left on the display: "
+            << now.size() - before.size() << " process(es) it started";
+    }
+};
+
+class QuietStartTest : public SessionTest, public ::testing::WithParamInterface<std::tuple<Desktop, SessionBus>>
+{
+};
+
+TEST_P(QuietStartTest, ShowsTheWindowAndSaysNothing)
+{
+    const auto &[desktop, bus] = GetParam();
+    const Environment environment = desktopEnvironment(desktop, bus);
+    const std::vector<pid_t> before = strangersOnDisplay();
+    auto program = launch({}, environment);
+    waitForWindow(*program);
+    endAndExpectNothingLeft({program.get()}, before);
+    EXPECT_EQ(program->standardError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDesktop, QuietStartTest,
+                         ::testing::Combine(::testing::ValuesIn(desktopsAndVariations()),
+                                            ::testing::Values(SessionBus::Present, SessionBus::Absent)),
+                         [](const auto &info) {
+                             return std::get<0>(info.param).name + (std::get<1>(info.param) == SessionBus::Present
+                                                                        ? "_WithSessionBus"
+                                                                        : "_WithoutSessionBus");
+                         });
+
+// Sessions without a bus address for their programs: ssh -X, startx
+// without a user bus, containers, sudo with a display.
+enum class NoBus {
+    Anywhere,
+    AddressThatFailsAtOnce,
+    HomeReadOnly,
+    HomeNotADirectory,
+    BusPublishedOnTheDisplay,
+    PublishedBusGone,
+};
+
+struct NoBusCase {
+    const char *name;
+    NoBus situation;
+};
+
+void PrintTo(const NoBusCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NoSessionBusTest : public SessionTest, public ::testing::WithParamInterface<NoBusCase>
+{
+};
+
+TEST_P(NoSessionBusTest, ShowsTheWindowAndEndsCleanly)
+{
+    const NoBus situation = GetParam().situation;
+    Environment environment = desktopEnvironment(desktops().front(), SessionBus::Absent);
+    std::unique_ptr<PublishedSessionBus> published;
+    switch (situation) {
+    case NoBus::Anywhere:
+        break;
+    case NoBus::AddressThatFailsAtOnce:
+        environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (scratch.path() / "no-bus-here").string();
+        break;
+    case NoBus::HomeReadOnly: // /proc takes no new files, not even from root
+        environment["HOME"] = "/proc";
+        break;
+    case NoBus::HomeNotADirectory:
+        environment["HOME"] = "/dev/null";
+        break;
+    case NoBus::BusPublishedOnTheDisplay:
+    case NoBus::PublishedBusGone:
+        published = std::make_unique<PublishedSessionBus>(display->name(), scratch.path());
+        if (situation == NoBus::PublishedBusGone) {
+            published->stop();
+        }
+        break;
+    }
+    const std::vector<pid_t> before = strangersOnDisplay();
+
+    auto program = launch({}, environment);
+    waitForWindow(*program);
+    if (situation == NoBus::BusPublishedOnTheDisplay) {
+        // That bus is the one screen readers in this session use.
+        EXPECT_TRUE(waitUntil([&] {
+            const auto pids = processesOnSession(published->address(), scratch.path());
+            return std::find(pids.begin(), pids.end(), program->pid()) != pids.end();
+        })) << "the program did not join the bus the display names";
+    }
+    endAndExpectNothingLeft({program.get()}, before);
+    EXPECT_EQ(program->standardError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, NoSessionBusTest,
+                         ::testing::Values(NoBusCase{"NoBusAnywhere", NoBus::Anywhere},
+                                           NoBusCase{"AddressThatFailsAtOnce", NoBus::AddressThatFailsAtOnce},
+                                           NoBusCase{"HomeReadOnly", NoBus::HomeReadOnly},
+                                           NoBusCase{"HomeNotADirectory", NoBus::HomeNotADirectory},
+                                           NoBusCase{"BusPublishedOnTheDisplay", NoBus::BusPublishedOnTheDisplay},
+                                           NoBusCase{"PublishedBusGone", NoBus::PublishedBusGone}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+int startsWithoutABus()
+{
+    const char *value = std::getenv("BREVANTO_NO_BUS_STARTS");
+    return value != nullptr ? std::atoi(value) : 100;
+}
+
+// Two starts at a time, racing on one display, as when a script starts
+// notifications in quick succession: every one shows its window.
+TEST_F(SessionTest, RepeatedStartsWithoutASessionBusAllShowTheWindow)
+{
+    const Environment environment = desktopEnvironment(desktops().front(), SessionBus::Absent);
+    const int starts = startsWithoutABus();
+    const std::vector<pid_t> before = strangersOnDisplay();
+    for (int started = 0; started < starts && !HasFailure(); started += 2) {
+        auto first = launch({}, environment);
+        auto second = launch({}, environment);
+        waitForMappedWindow(*first);
+        waitForMappedWindow(*second);
+        endAndExpectNothingLeft({first.get(), second.get()}, before);
+    }
+}
+
+} // namespace
