@@ -372,3 +372,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A session whose programs are given no bus address (ssh -X, startx without
+// a user bus): the first D-Bus client there autolaunched a bus and published
+// it on the display, and the screen reader uses that one. The notification
+// joins it rather than launching a bus of its own, and is heard.
+class HearingWithoutASessionBusTest : public NotifyTest
+{
+};
+
+TEST_F(HearingWithoutASessionBusTest, OrcaAnnouncesTheNotificationOnce)
+{
+    PublishedSessionBus published(display->name(), scratch.path());
+    ScreenReader orca({{"DISPLAY", display->name()}, {"XDG_RUNTIME_DIR", (scratch.path() / "runtime").string()}},
+                      scratch.path());
+
+    auto program = launch();
+    ASSERT_TRUE(orca.waitForUtterance(kMessage)) << orca.describe() << "\n" << describeSituation(*program);
+    waitForWindow(*program);
+    x->pressChord({keysym::Tab});
+    ASSERT_TRUE(orca.waitForUtterance("Annuleren push button.")) << orca.describe();
+
+    size_t titles = 0;
+    size_t messages = 0;
+    for (const auto &line : orca.utterances()) {
+        titles += line.find("Brevanto Notify") != std::string::npos ? 1 : 0;
+        messages += line.find(kMessage) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(titles, 1U) << orca.describe();
+    EXPECT_EQ(messages, 1U) << orca.describe();
+
+    x->pressChord({keysym::Space});
+    expectOrderlyExit(*program);
+}
+
+} // namespace
