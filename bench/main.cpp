@@ -38,6 +38,7 @@ struct Options {
     std::set<std::string> only;
     std::set<std::string> desktops;
     std::set<bool> accessibility;
+    bool sessionBus = true;
     std::filesystem::path output = "build/bench";
     std::string program = BREVANTO_NOTIFY_PATH;
 };
@@ -55,9 +56,12 @@ bool parseOptions(const QStringList &arguments, Options &options)
                                      "NAME");
     const QCommandLineOption accessibility(
         "accessibility", "Measure only with assistive technology off or on; may be repeated.", "off|on");
+    const QCommandLineOption sessionBus(
+        "session-bus", "present (default), or absent: programs get no bus address, as over ssh -X.", "present|absent",
+        "present");
     const QCommandLineOption output("output", "Where results.csv and results.png go.", "DIR", "build/bench");
     const QCommandLineOption program("program", "The brevanto-notify to measure.", "PATH", BREVANTO_NOTIFY_PATH);
-    parser.addOptions({rounds, idleSeconds, only, desktop, accessibility, output, program});
+    parser.addOptions({rounds, idleSeconds, only, desktop, accessibility, sessionBus, output, program});
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "brevanto-bench: %s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
         return false;
@@ -105,6 +109,12 @@ bool parseOptions(const QStringList &arguments, Options &options)
         }
         options.accessibility.insert(state == "on");
     }
+    if (parser.value(sessionBus) != "present" && parser.value(sessionBus) != "absent") {
+        std::fprintf(stderr, "brevanto-bench: --session-bus takes present or absent, not \"%s\"\n",
+                     qPrintable(parser.value(sessionBus)));
+        return false;
+    }
+    options.sessionBus = parser.value(sessionBus) == "present";
     options.output = parser.value(output).toStdString();
     options.program = parser.value(program).toStdString();
     return true;
@@ -177,8 +187,10 @@ std::vector<Setting> settingsFor(const std::vector<Session> &sessions, const Opt
             probe.environment = {{"PATH", "/usr/bin:/bin"},
                                  {"HOME", (scratch / "home").string()},
                                  {"XDG_RUNTIME_DIR", (scratch / "runtime").string()},
-                                 {"LANG", "C.UTF-8"},
-                                 {"DBUS_SESSION_BUS_ADDRESS", session.bus->busAddress()}};
+                                 {"LANG", "C.UTF-8"}};
+            if (options.sessionBus) {
+                probe.environment["DBUS_SESSION_BUS_ADDRESS"] = session.bus->busAddress();
+            }
             probe.environment.insert(desktop.variables.begin(), desktop.variables.end());
             settings.push_back({&session, &desktop, probe});
         }
@@ -199,7 +211,7 @@ void printPlan(const Options &options, const std::vector<Session> &sessions, con
     for (const auto &session : sessions) {
         std::printf(" %s (display %s)", session.assistiveTechnology ? "on" : "off", session.display->name().c_str());
     }
-    std::printf("; programs:");
+    std::printf("; session bus: %s; programs:", options.sessionBus ? "present" : "absent");
     for (const auto &program : programs) {
         std::printf(" %s", program.c_str());
     }
