@@ -56,9 +56,9 @@ bool parseOptions(const QStringList &arguments, Options &options)
                                      "NAME");
     const QCommandLineOption accessibility(
         "accessibility", "Measure only with assistive technology off or on; may be repeated.", "off|on");
-    const QCommandLineOption sessionBus(
-        "session-bus", "present (default), or absent: programs get no bus address, as over ssh -X.", "present|absent",
-        "present");
+    const QCommandLineOption sessionBus("session-bus",
+                                        "present (default), or absent: programs get no bus address, as over ssh -X.",
+                                        "present|absent", "present");
     const QCommandLineOption output("output", "Where results.csv and results.png go.", "DIR", "build/bench");
     const QCommandLineOption program("program", "The brevanto-notify to measure.", "PATH", BREVANTO_NOTIFY_PATH);
     parser.addOptions({rounds, idleSeconds, only, desktop, accessibility, sessionBus, output, program});

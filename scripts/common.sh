@@ -12,11 +12,11 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev)
 # ...and to build and run its tests and benchmark: X, the window manager, the
 # accessibility bus and the screen reader the tests start themselves, the
 # bus a display publishes in a session without one (dbus-launch), another
-# accessible application, and the Qt platform theme desktops install
-# (libqt6gui6 recommends it).
+# accessible application, the Qt platform theme desktops install (libqt6gui6
+# recommends it), and gdb, whose stacks a test prints when a start hangs.
 TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
     xvfb openbox fonts-dejavu-core dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
-    qt6-gtk-platformtheme)
+    qt6-gtk-platformtheme gdb)
 
 # Runs a command with its output added to build/logs/NAME.log. On failure
 # prints the log's last lines and where the whole log is, and returns its

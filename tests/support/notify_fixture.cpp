@@ -4,6 +4,7 @@
 #include "wait.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -104,13 +105,64 @@ std::unique_ptr<ChildProcess> NotifyTest::start(const std::vector<std::string> &
     return std::make_unique<ChildProcess>(argv, environment, scratch.path() / "work", scratch.path());
 }
 
+namespace {
+
+std::string firstLineOf(const std::filesystem::path &path)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// Where a program that never showed its window is waiting: each thread's
+// name, state, kernel wait channel and system call, the processes it
+// started, and, where gdb is installed, every thread's stack.
+std::string describeWaits(ChildProcess &process, const std::filesystem::path &scratch)
+{
+    const std::string proc = "/proc/" + std::to_string(process.pid());
+    std::string text = "threads:";
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator(proc + "/task", error)) {
+        std::string state;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("State:", 0) == 0) {
+                state = line.substr(7);
+            }
+        }
+        text += "\n  " + task.path().filename().string() + " " + firstLineOf(task.path() / "comm") + ": " + state +
+                ", waiting in " + firstLineOf(task.path() / "wchan") + ", system call " +
+                firstLineOf(task.path() / "syscall");
+        if (const std::string children = firstLineOf(task.path() / "children"); !children.empty()) {
+            text += "; started " + children;
+        }
+    }
+    try {
+        const auto directory = scratch / "gdb";
+        std::filesystem::create_directories(directory);
+        ChildProcess gdb(
+            {findProgram("gdb"), "-batch", "-nx", "-p", std::to_string(process.pid()), "-ex", "thread apply all bt 25"},
+            {{"PATH", "/usr/bin:/bin"}}, directory, directory);
+        if (!gdb.waitForExit(std::chrono::minutes(1))) {
+            gdb.stop();
+        }
+        text += "\nstacks:\n" + gdb.standardOutput() + gdb.standardError();
+    } catch (const std::exception &missing) {
+        text += std::string("\nno stacks: ") + missing.what();
+    }
+    return text;
+}
+
+} // namespace
+
 std::string NotifyTest::describeSituation(ChildProcess &process)
 {
     std::string text = "program pid " + std::to_string(process.pid()) + ": ";
     if (const auto status = process.waitForExit(std::chrono::milliseconds(0))) {
         text += describe(*status);
     } else {
-        text += "running";
+        text += "running; " + describeWaits(process, scratch.path());
     }
     text += "; standard output: \"" + process.standardOutput() + "\"; standard error: \"" + process.standardError() +
             "\"\n" + display->describe() + "\n" + x->describeWindows();
