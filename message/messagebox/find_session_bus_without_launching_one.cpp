@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <pwd.h>
@@ -91,9 +92,27 @@ std::string addressPublishedOn(xcb_connection_t *connection)
     return address.find('\0') == std::string::npos ? address : std::string();
 }
 
+// Says nothing: what the X libraries say about a display that cannot be
+// opened is said once, by the toolkit's own connection that follows.
+xcb_connection_t *connectQuietly()
+{
+    const int standardError = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) {
+        dup2(nowhere, STDERR_FILENO);
+        close(nowhere);
+    }
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (standardError >= 0) {
+        dup2(standardError, STDERR_FILENO);
+        close(standardError);
+    }
+    return connection;
+}
+
 std::string addressPublishedOnTheDisplay()
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *connection = connectQuietly();
     std::string address;
     if (xcb_connection_has_error(connection) == 0) {
         address = addressPublishedOn(connection);

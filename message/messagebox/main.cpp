@@ -26,8 +26,8 @@ int main()
     char *toolkitArgv[] = {programName, nullptr};
     stayOnX11UnlessAnotherPlatformIsChosen();
     keepGtkOffTheAccessibilityBus();
-    findSessionBusWithoutLaunchingOne();
     explainUnreachableDisplayWhileConnecting();
+    findSessionBusWithoutLaunchingOne();
     QApplication application(toolkitArgc, toolkitArgv);
     displayConnected();
 
