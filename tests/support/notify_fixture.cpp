@@ -163,6 +163,13 @@ std::string NotifyTest::describeSituation(ChildProcess &process)
         text += describe(*status);
     } else {
         text += "running; " + describeWaits(process, scratch.path());
+        // Managed or not: a window mapped behind the window manager's back,
+        // or a program connected to another display, shows here.
+        text += "\nX clients of the program on " + display->name() + ": " +
+                std::to_string(x->clientCountOf(process.pid())) + "; its top-level windows:";
+        for (const xcb_window_t window : x->rootWindowsOf(process.pid())) {
+            text += " " + std::to_string(window) + (x->isViewable(window) ? " (viewable)" : " (not viewable)");
+        }
     }
     text += "; standard output: \"" + process.standardOutput() + "\"; standard error: \"" + process.standardError() +
             "\"\n" + display->describe() + "\n" + x->describeWindows();
