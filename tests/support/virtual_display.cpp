@@ -103,7 +103,7 @@ VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, co
                                                                 windowManagerConfig(scratch, windowManagerKind)},
                                        managerEnvironment, scratch, scratch);
     XClient client(displayName);
-    if (!waitUntil([&] { return client.hasWindowManager() || !windowManager->isRunning(); }) ||
+    if (!waitUntil([&] { return client.windowManagerListsItsWindows() || !windowManager->isRunning(); }) ||
         !windowManager->isRunning()) {
         throw std::runtime_error("openbox did not start: " + windowManager->standardError());
     }

@@ -71,6 +71,13 @@ bool XClient::hasWindowManager()
     return !cardinals(root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
 }
 
+bool XClient::windowManagerListsItsWindows()
+{
+    auto reply = own(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 0), nullptr));
+    return hasWindowManager() && reply && reply->type == XCB_ATOM_WINDOW;
+}
+
 std::optional<pid_t> XClient::pidOf(xcb_window_t window)
 {
     const auto windowPid = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);

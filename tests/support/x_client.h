@@ -54,6 +54,11 @@ class XClient
     XClient &operator=(const XClient &) = delete;
 
     bool hasWindowManager();
+    // Whether the window manager has come as far as publishing its list of
+    // managed windows (empty at first): openbox announces itself
+    // (_NET_SUPPORTING_WM_CHECK) long before that, while it still loads its
+    // configuration and theme.
+    bool windowManagerListsItsWindows();
 
     // The process a window says it belongs to (_NET_WM_PID).
     std::optional<pid_t> pidOf(xcb_window_t window);
