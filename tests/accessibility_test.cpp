@@ -270,6 +270,16 @@ void PrintTo(const HearingCase &row, std::ostream *out)
 
 const std::string kMessage = "Dit vester sluit zichzelf, er is geen actie nodig.";
 
+// How many of the screen reader's utterances contain the fragment.
+size_t count(const std::vector<std::string> &said, const std::string &fragment)
+{
+    size_t found = 0;
+    for (const auto &line : said) {
+        found += line.find(fragment) != std::string::npos ? 1 : 0;
+    }
+    return found;
+}
+
 class HearingTest : public AccessibilityTest, public ::testing::WithParamInterface<HearingCase>
 {
   protected:
@@ -303,15 +313,6 @@ class HearingTest : public AccessibilityTest, public ::testing::WithParamInterfa
             throw std::runtime_error("the other application never got the focus\n" + describeSituation(*other));
         }
         return other;
-    }
-
-    static size_t count(const std::vector<std::string> &said, const std::string &fragment)
-    {
-        size_t found = 0;
-        for (const auto &line : said) {
-            found += line.find(fragment) != std::string::npos ? 1 : 0;
-        }
-        return found;
     }
 };
 
@@ -395,14 +396,9 @@ TEST_F(HearingWithoutASessionBusTest, OrcaAnnouncesTheNotificationOnce)
     x->pressChord({keysym::Tab});
     ASSERT_TRUE(orca.waitForUtterance("Annuleren push button.")) << orca.describe();
 
-    size_t titles = 0;
-    size_t messages = 0;
-    for (const auto &line : orca.utterances()) {
-        titles += line.find("Brevanto Notify") != std::string::npos ? 1 : 0;
-        messages += line.find(kMessage) != std::string::npos ? 1 : 0;
-    }
-    EXPECT_EQ(titles, 1U) << orca.describe();
-    EXPECT_EQ(messages, 1U) << orca.describe();
+    const auto said = orca.utterances();
+    EXPECT_EQ(count(said, "Brevanto Notify"), 1U) << orca.describe();
+    EXPECT_EQ(count(said, kMessage), 1U) << orca.describe();
 
     x->pressChord({keysym::Space});
     expectOrderlyExit(*program);

@@ -86,7 +86,7 @@ class NoSessionBusTest : public SessionTest, public ::testing::WithParamInterfac
 TEST_P(NoSessionBusTest, ShowsTheWindowAndEndsCleanly)
 {
     const NoBus situation = GetParam().situation;
-    Environment environment = desktopEnvironment(desktops().front(), SessionBus::Absent);
+    Environment environment = programEnvironment();
     std::unique_ptr<PublishedSessionBus> published;
     switch (situation) {
     case NoBus::Anywhere:
@@ -142,7 +142,7 @@ int startsWithoutABus()
 // notifications in quick succession: every one shows its window.
 TEST_F(SessionTest, RepeatedStartsWithoutASessionBusAllShowTheWindow)
 {
-    const Environment environment = desktopEnvironment(desktops().front(), SessionBus::Absent);
+    const Environment environment = programEnvironment();
     const int starts = startsWithoutABus();
     const std::vector<pid_t> before = strangersOnDisplay();
     for (int started = 0; started < starts && !HasFailure(); started += 2) {

@@ -10,10 +10,15 @@ Environment with(Environment variables, const Environment &more)
     return variables;
 }
 
-const Environment kGnome = {{"XDG_CURRENT_DESKTOP", "GNOME"},
-                            {"XDG_SESSION_DESKTOP", "gnome"},
-                            {"DESKTOP_SESSION", "gnome"},
-                            {"XDG_SESSION_TYPE", "x11"}};
+// A function, not a global: the lists below may be built while other files'
+// globals are still being initialised.
+Environment gnome()
+{
+    return {{"XDG_CURRENT_DESKTOP", "GNOME"},
+            {"XDG_SESSION_DESKTOP", "gnome"},
+            {"DESKTOP_SESSION", "gnome"},
+            {"XDG_SESSION_TYPE", "x11"}};
+}
 
 } // namespace
 
@@ -21,7 +26,7 @@ const std::vector<Desktop> &desktops()
 {
     static const std::vector<Desktop> all = {
         {"bare", {}},
-        {"GNOME", kGnome},
+        {"GNOME", gnome()},
         {"XFCE",
          {{"XDG_CURRENT_DESKTOP", "XFCE"},
           {"XDG_SESSION_DESKTOP", "xfce"},
@@ -42,11 +47,11 @@ const std::vector<Desktop> &desktopsAndVariations()
 {
     static const std::vector<Desktop> all = [] {
         std::vector<Desktop> list = desktops();
-        list.push_back({"GNOMEWithGtk3ThemeChosen", with(kGnome, {{"QT_QPA_PLATFORMTHEME", "gtk3"}})});
+        list.push_back({"GNOMEWithGtk3ThemeChosen", with(gnome(), {{"QT_QPA_PLATFORMTHEME", "gtk3"}})});
         // No Wayland compositor runs in the tests: the socket named here
         // does not exist, as if the compositor had not answered yet.
         list.push_back(
-            {"GNOMEOnWayland", with(kGnome, {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}})});
+            {"GNOMEOnWayland", with(gnome(), {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}})});
         return list;
     }();
     return all;
