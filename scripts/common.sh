@@ -13,10 +13,11 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev)
 # accessibility bus and the screen reader the tests start themselves, the
 # bus a display publishes in a session without one (dbus-launch), another
 # accessible application, the Qt platform theme desktops install (libqt6gui6
-# recommends it), and gdb, whose stacks a test prints when a start hangs.
+# recommends it), a settings daemon such as GNOME and Xfce run (xsettingsd),
+# and gdb, whose stacks a test prints when a start hangs.
 TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
     xvfb openbox fonts-dejavu-core dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
-    qt6-gtk-platformtheme gdb)
+    qt6-gtk-platformtheme xsettingsd gdb)
 
 # Runs a command with its output added to build/logs/NAME.log. On failure
 # prints the log's last lines and where the whole log is, and returns its

@@ -1,4 +1,5 @@
 #include "accessible_notification.h"
+#include "desktop_look_without_gtk.h"
 #include "end_without_teardown.h"
 #include "exit_on_fatal_error.h"
 #include "explain_unreachable_display.h"
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <optional>
+
 int main()
 {
     exitOnFatalError();
@@ -28,8 +31,13 @@ int main()
     keepGtkOffTheAccessibilityBus();
     explainUnreachableDisplayWhileConnecting();
     findSessionBusWithoutLaunchingOne();
+    const bool gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded();
     QApplication application(toolkitArgc, toolkitArgv);
     displayConnected();
+    std::optional<DesktopLookWithoutGtk> desktopLook;
+    if (gtkThemeUnloaded) {
+        desktopLook.emplace();
+    }
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Brevanto Notify"));
@@ -54,6 +62,9 @@ int main()
     // when this one pops up: focus rests on the window itself until Tab.
     window.setFocus();
     presentAsAccessibleNotification(window);
+    if (desktopLook) {
+        desktopLook->applyColours();
+    }
 
     // Caught from here on, so a caller that saw the window can always end it
     // cleanly; a signal that comes before exec() is handled once it runs.

@@ -32,10 +32,18 @@ bool sendOnSession(const std::string &sessionAddress, const std::vector<std::str
     return status && status->exitedNormally && status->code == 0;
 }
 
-std::unique_ptr<ChildProcess> startSessionBus(const std::filesystem::path &scratchDirectory, std::string &address)
+std::unique_ptr<ChildProcess> startSessionBus(const std::filesystem::path &scratchDirectory, std::string &address,
+                                              const std::filesystem::path &serviceDirectory)
 {
+    std::string configuration = "--session";
+    if (!serviceDirectory.empty()) {
+        const auto path = scratchDirectory / "session-bus.conf";
+        std::ofstream(path) << "<busconfig>\n  <include>/usr/share/dbus-1/session.conf</include>\n  <servicedir>"
+                            << serviceDirectory.string() << "</servicedir>\n</busconfig>\n";
+        configuration = "--config-file=" + path.string();
+    }
     auto bus = std::make_unique<ChildProcess>(
-        std::vector<std::string>{findProgram("dbus-daemon"), "--session", "--nofork", "--print-address=1"},
+        std::vector<std::string>{findProgram("dbus-daemon"), configuration, "--nofork", "--print-address=1"},
         Environment{{"PATH", "/usr/bin:/bin"}}, scratchDirectory, scratchDirectory);
     if (!waitUntil([&] { return bus->standardOutput().find('\n') != std::string::npos; })) {
         throw std::runtime_error("dbus-daemon did not start: " + bus->standardError());

@@ -13,8 +13,10 @@ bool sendOnSession(const std::string &sessionAddress, const std::vector<std::str
                    const std::filesystem::path &scratchDirectory, std::string *reply = nullptr);
 
 // Starts a private D-Bus session bus; sets ADDRESS to where it listens.
-// Throws when it does not start.
-std::unique_ptr<ChildProcess> startSessionBus(const std::filesystem::path &scratchDirectory, std::string &address);
+// Services it can start on demand are also looked for in SERVICE_DIRECTORY,
+// when given. Throws when it does not start.
+std::unique_ptr<ChildProcess> startSessionBus(const std::filesystem::path &scratchDirectory, std::string &address,
+                                              const std::filesystem::path &serviceDirectory = {});
 
 // Starts the accessibility bus launcher on a session and display, and waits
 // until it owns its name and its bus answers. Throws when it does not.

@@ -78,6 +78,13 @@ bool XClient::windowManagerListsItsWindows()
     return hasWindowManager() && reply && reply->type == XCB_ATOM_WINDOW;
 }
 
+bool XClient::selectionHasOwner(const std::string &selection)
+{
+    auto reply =
+        own(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom(selection)), nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
 std::optional<pid_t> XClient::pidOf(xcb_window_t window)
 {
     const auto windowPid = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);

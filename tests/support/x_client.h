@@ -60,6 +60,10 @@ class XClient
     // configuration and theme.
     bool windowManagerListsItsWindows();
 
+    // Whether some client owns the selection, such as a settings daemon's
+    // _XSETTINGS_S0.
+    bool selectionHasOwner(const std::string &selection);
+
     // The process a window says it belongs to (_NET_WM_PID).
     std::optional<pid_t> pidOf(xcb_window_t window);
     // Managed top-level windows (the window manager's client list) of a process.

@@ -1,0 +1,163 @@
+#include "desktop_look_without_gtk.h"
+
+#include "gtk_settings.h"
+#include "high_contrast_style.h"
+#include "look_palettes.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QtGlobal>
+
+namespace {
+
+// The platform theme Qt would choose, from its list for the desktop named:
+// the first name it finds a theme for. GTK desktops name "gtk3" and then
+// "gnome", which is also what Qt's GTK 3 plugin answers to.
+bool qtWouldLoadGtkTheme()
+{
+    // Sandboxed programs get the desktop portal's theme first.
+    if (QFile::exists(QStringLiteral("/.flatpak-info")) || !qEnvironmentVariableIsEmpty("SNAP")) {
+        return false;
+    }
+    QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toUpper();
+    if (desktop.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("KDE_FULL_SESSION")) {
+            return false;
+        }
+        if (!qEnvironmentVariableIsEmpty("GNOME_DESKTOP_SESSION_ID")) {
+            desktop = "GNOME";
+        } else {
+            QByteArray session = qgetenv("DESKTOP_SESSION");
+            session = session.mid(session.lastIndexOf('/') + 1);
+            if (session == "gnome") {
+                desktop = "GNOME";
+            } else if (session == "xfce") {
+                desktop = "XFCE";
+            }
+        }
+    }
+    if (desktop == "KDE") {
+        return false;
+    }
+    static const QList<QByteArray> gtkDesktops = {"GNOME", "X-CINNAMON", "UNITY", "MATE", "XFCE", "LXDE"};
+    static const QList<QByteArray> otherThemes = {"kde", "generic", "xdgdesktopportal", "flatpak", "snap"};
+    for (const QByteArray &name : desktop.split(':')) {
+        if (gtkDesktops.contains(name)) {
+            return true;
+        }
+        QByteArray themeName = name.toLower();
+        if (themeName.startsWith("x-")) {
+            themeName = themeName.mid(2);
+        }
+        if (otherThemes.contains(themeName)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool gtkThemeInstalled()
+{
+    QStringList directories = qEnvironmentVariable("QT_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
+    directories.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+    for (const QString &directory : directories) {
+        if (QFile::exists(directory + QStringLiteral("/platformthemes/libqgtk3.so"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The screen number in DISPLAY (host:display.screen), 0 when none is given.
+int screenNumber()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype dot = display.lastIndexOf('.');
+    if (dot < 0 || dot < display.lastIndexOf(':')) {
+        return 0;
+    }
+    bool isNumber = false;
+    const int screen = display.mid(dot + 1).toInt(&isNumber);
+    return isNumber ? screen : 0;
+}
+
+xcb_connection_t *toolkitConnection()
+{
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// As Qt's GTK 3 theme reads a font name such as "Cantarell 11": the family
+// before the last space, the size after it, in whole points.
+QFont fontNamed(const QString &name)
+{
+    const qsizetype split = name.lastIndexOf(u' ');
+    const int size = static_cast<int>(QStringView(name).mid(split + 1).toFloat());
+    QFont font(name.left(split));
+    if (size > 0) {
+        font.setPointSize(size);
+    }
+    return font;
+}
+
+// As Qt's GTK 3 theme decides it: GTK_THEME alone when set, otherwise the
+// dark preference, otherwise the theme's name.
+bool gtkThemeIsDark(const GtkSettings &settings)
+{
+    static const QRegularExpression darkVariant(QStringLiteral("[:-]dark"), QRegularExpression::CaseInsensitiveOption);
+    const QString override = qEnvironmentVariable("GTK_THEME");
+    if (!override.isEmpty()) {
+        return darkVariant.match(override).hasMatch();
+    }
+    return settings.preferDarkTheme || darkVariant.match(settings.themeName).hasMatch();
+}
+
+// The theme GTK draws with: GTK_THEME's name part, or the setting.
+QString gtkThemeName(const GtkSettings &settings)
+{
+    const QString override = qEnvironmentVariable("GTK_THEME");
+    return override.isEmpty() ? settings.themeName : override.section(u':', 0, 0);
+}
+
+} // namespace
+
+bool DesktopLookWithoutGtk::keepGtkThemeUnloaded()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME") || qgetenv("QT_QPA_PLATFORM") != "xcb" ||
+        !qtWouldLoadGtkTheme() || !gtkThemeInstalled()) {
+        return false;
+    }
+    QGuiApplication::setDesktopSettingsAware(false);
+    return true;
+}
+
+DesktopLookWithoutGtk::DesktopLookWithoutGtk()
+{
+    const GtkSettings settings = readGtkSettings(toolkitConnection(), screenNumber());
+    QApplication::setFont(fontNamed(settings.fontName));
+    dark = gtkThemeIsDark(settings);
+    const QString theme = gtkThemeName(settings);
+    if (theme == QStringLiteral("HighContrast")) {
+        contrast = dark ? Contrast::HighInverse : Contrast::High;
+    } else if (theme == QStringLiteral("HighContrastInverse")) {
+        contrast = Contrast::HighInverse;
+    }
+    if (!dark) {
+        darkStyle.emplace();
+    }
+}
+
+void DesktopLookWithoutGtk::applyColours()
+{
+    const bool preferDark = dark || (darkStyle && darkStyle->prefersDark());
+    if (contrast != Contrast::Normal) {
+        QApplication::setStyle(new HighContrastStyle);
+        QApplication::setPalette(highContrastPalette(contrast == Contrast::HighInverse || preferDark));
+    } else if (preferDark) {
+        QApplication::setPalette(darkFusionPalette());
+    }
+}

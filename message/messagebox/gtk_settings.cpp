@@ -1,0 +1,280 @@
+#include "gtk_settings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// Reads the fields of an XSETTINGS property, in the byte order it names.
+class XSettingsReader
+{
+  public:
+    explicit XSettingsReader(std::string_view data)
+        : data(data)
+    {
+    }
+
+    bool readByteOrder()
+    {
+        if (data.size() < 4) {
+            return false;
+        }
+        bigEndian = data[0] == 1; // MSBFirst
+        offset = 4;
+        return true;
+    }
+
+    bool read8(uint32_t &value) { return readNumber(1, value); }
+    bool read16(uint32_t &value) { return readNumber(2, value); }
+    bool read32(uint32_t &value) { return readNumber(4, value); }
+
+    bool skip(size_t count)
+    {
+        if (count > data.size() - offset) {
+            return false;
+        }
+        offset += count;
+        return true;
+    }
+
+    // A string padded to a multiple of four bytes.
+    bool readPaddedString(size_t length, std::string_view &value)
+    {
+        const size_t padded = (length + 3) & ~size_t{3};
+        if (length > data.size() || padded > data.size() - offset) {
+            return false;
+        }
+        value = data.substr(offset, length);
+        offset += padded;
+        return true;
+    }
+
+  private:
+    bool readNumber(size_t size, uint32_t &value)
+    {
+        if (size > data.size() - offset) {
+            return false;
+        }
+        value = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<uint8_t>(data[offset + (bigEndian ? i : size - 1 - i)]);
+            value = (value << 8) | byte;
+        }
+        offset += size;
+        return true;
+    }
+
+    std::string_view data;
+    size_t offset = 0;
+    bool bigEndian = false;
+};
+
+enum XSettingType : uint32_t { Integer = 0, String = 1, Color = 2 };
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// GKeyFile's escapes: \s, \n, \t, \r and \\.
+QString unescaped(std::string_view value)
+{
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        switch (value[++i]) {
+        case 's':
+            text += ' ';
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case 't':
+            text += '\t';
+            break;
+        case 'r':
+            text += '\r';
+            break;
+        default:
+            text += value[i];
+        }
+    }
+    return QString::fromStdString(text);
+}
+
+// GKeyFile's booleans.
+bool isTrue(std::string_view value)
+{
+    return value == "true" || value == "1";
+}
+
+std::string property(xcb_connection_t *connection, xcb_window_t owner, xcb_atom_t name)
+{
+    const auto cookie = xcb_get_property(connection, false, owner, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64 * 1024);
+    ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), std::free);
+    if (!reply || reply->format != 8) {
+        return {};
+    }
+    return {static_cast<const char *>(xcb_get_property_value(reply.get())),
+            static_cast<size_t>(xcb_get_property_value_length(reply.get()))};
+}
+
+// The property the screen's settings daemon publishes, or nothing when no
+// daemon runs. Atoms that do not exist yet mean no daemon ever ran.
+std::string xSettingsProperty(xcb_connection_t *connection, int screen)
+{
+    const QByteArray selectionName = "_XSETTINGS_S" + QByteArray::number(screen);
+    const QByteArray propertyName = "_XSETTINGS_SETTINGS";
+    const auto selectionCookie =
+        xcb_intern_atom(connection, true, static_cast<uint16_t>(selectionName.size()), selectionName.constData());
+    const auto propertyCookie =
+        xcb_intern_atom(connection, true, static_cast<uint16_t>(propertyName.size()), propertyName.constData());
+    ReplyPointer<xcb_intern_atom_reply_t> selection(xcb_intern_atom_reply(connection, selectionCookie, nullptr),
+                                                    std::free);
+    ReplyPointer<xcb_intern_atom_reply_t> settings(xcb_intern_atom_reply(connection, propertyCookie, nullptr),
+                                                   std::free);
+    if (!selection || !settings || selection->atom == XCB_ATOM_NONE || settings->atom == XCB_ATOM_NONE) {
+        return {};
+    }
+    ReplyPointer<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection->atom), nullptr),
+        std::free);
+    if (!owner || owner->owner == XCB_WINDOW_NONE) {
+        return {};
+    }
+    return property(connection, owner->owner, settings->atom);
+}
+
+std::vector<std::string> keyFilePaths()
+{
+    std::vector<std::string> paths = {"/usr/share/gtk-3.0/settings.ini", "/etc/gtk-3.0/settings.ini"};
+    QByteArray systemDirectories = qgetenv("XDG_CONFIG_DIRS");
+    if (systemDirectories.isEmpty()) {
+        systemDirectories = "/etc/xdg";
+    }
+    // The first directory listed matters most, so it is read last.
+    const QList<QByteArray> directories = systemDirectories.split(':');
+    for (auto directory = directories.rbegin(); directory != directories.rend(); ++directory) {
+        if (!directory->isEmpty()) {
+            paths.push_back(directory->toStdString() + "/gtk-3.0/settings.ini");
+        }
+    }
+    QByteArray userDirectory = qgetenv("XDG_CONFIG_HOME");
+    if (userDirectory.isEmpty()) {
+        userDirectory = qgetenv("HOME") + "/.config";
+    }
+    paths.push_back(userDirectory.toStdString() + "/gtk-3.0/settings.ini");
+    return paths;
+}
+
+} // namespace
+
+void applyXSettings(std::string_view data, GtkSettings &settings)
+{
+    XSettingsReader reader(data);
+    uint32_t serial = 0;
+    uint32_t count = 0;
+    if (!reader.readByteOrder() || !reader.read32(serial) || !reader.read32(count)) {
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t type = 0;
+        uint32_t nameLength = 0;
+        uint32_t lastChange = 0;
+        std::string_view name;
+        if (!reader.read8(type) || !reader.skip(1) || !reader.read16(nameLength) ||
+            !reader.readPaddedString(nameLength, name) || !reader.read32(lastChange)) {
+            return;
+        }
+        if (type == Integer) {
+            if (!reader.skip(4)) {
+                return;
+            }
+        } else if (type == Color) {
+            if (!reader.skip(8)) {
+                return;
+            }
+        } else if (type == String) {
+            uint32_t valueLength = 0;
+            std::string_view value;
+            if (!reader.read32(valueLength) || !reader.readPaddedString(valueLength, value)) {
+                return;
+            }
+            if (name == "Gtk/FontName") {
+                settings.fontName = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+            } else if (name == "Net/ThemeName") {
+                settings.themeName = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+            }
+        } else {
+            return;
+        }
+    }
+}
+
+void applyGtkKeyFile(std::string_view text, GtkSettings &settings)
+{
+    bool inSettings = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (line.front() == '[') {
+            inSettings = line == "[Settings]";
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inSettings || equals == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view key = trimmed(line.substr(0, equals));
+        const std::string_view value = trimmed(line.substr(equals + 1));
+        if (key == "gtk-font-name") {
+            settings.fontName = unescaped(value);
+        } else if (key == "gtk-theme-name") {
+            settings.themeName = unescaped(value);
+        } else if (key == "gtk-application-prefer-dark-theme") {
+            settings.preferDarkTheme = isTrue(value);
+        }
+    }
+}
+
+GtkSettings readGtkSettings(xcb_connection_t *connection, int screen)
+{
+    GtkSettings settings;
+    for (const std::string &path : keyFilePaths()) {
+        std::ifstream file(path);
+        if (file) {
+            std::ostringstream text;
+            text << file.rdbuf();
+            applyGtkKeyFile(text.str(), settings);
+        }
+    }
+    if (connection) {
+        applyXSettings(xSettingsProperty(connection, screen), settings);
+    }
+    return settings;
+}

@@ -1,0 +1,289 @@
+// The look a desktop gives the window: font, light or dark, high contrast,
+// the same as Qt's GTK 3 platform theme gives it, without loading GTK.
+#include "support/accessibility_bus.h"
+#include "support/notify_fixture.h"
+#include "support/wait.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+enum class Expected {
+    AsTheGtkTheme,     // what Qt's GTK 3 theme draws, chosen by the user, in the same session
+    AsTheDarkGtkTheme, // what that theme draws for a dark GTK theme
+    HighContrast,      // black on white
+    HighContrastInverse,
+};
+
+struct LookCase {
+    const char *name;
+    Environment session;            // the desktop's variables and the look's
+    const char *settingsDaemon;     // what the desktop's settings daemon publishes (xsettingsd), if it runs
+    const char *settingsIni;        // the user's gtk-3.0/settings.ini, if any
+    const char *portalColourScheme; // the desktop portal's color-scheme answer, "silent", or no portal
+    Expected expected;
+};
+
+void PrintTo(const LookCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+Environment with(Environment variables, const Environment &more)
+{
+    for (const auto &[name, value] : more) {
+        variables[name] = value;
+    }
+    return variables;
+}
+
+const Environment gnome = {{"XDG_CURRENT_DESKTOP", "GNOME"},
+                           {"XDG_SESSION_DESKTOP", "gnome"},
+                           {"DESKTOP_SESSION", "gnome"},
+                           {"XDG_SESSION_TYPE", "x11"}};
+const Environment xfce = {{"XDG_CURRENT_DESKTOP", "XFCE"},
+                          {"XDG_SESSION_DESKTOP", "xfce"},
+                          {"DESKTOP_SESSION", "xfce"},
+                          {"XDG_SESSION_TYPE", "x11"}};
+
+bool mapsGtk(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libgtk-3.so") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool notAllOneColour(const Image &image)
+{
+    return std::adjacent_find(image.pixels.begin(), image.pixels.end(), std::not_equal_to<>()) != image.pixels.end();
+}
+
+std::string firstDifference(const Image &ours, const Image &theirs)
+{
+    std::ostringstream out;
+    if (ours.width != theirs.width || ours.height != theirs.height) {
+        out << "sizes differ: " << ours.width << "x" << ours.height << " against " << theirs.width << "x"
+            << theirs.height;
+        return out.str();
+    }
+    size_t differing = 0;
+    size_t first = ours.pixels.size();
+    for (size_t i = 0; i < ours.pixels.size(); ++i) {
+        if (ours.pixels[i] != theirs.pixels[i]) {
+            first = std::min(first, i);
+            ++differing;
+        }
+    }
+    if (differing > 0) {
+        out << differing << " pixels differ, the first at (" << first % static_cast<size_t>(ours.width) << ", "
+            << first / static_cast<size_t>(ours.width) << "): 0x" << std::hex << ours.pixels[first] << " against 0x"
+            << theirs.pixels[first];
+    }
+    return out.str();
+}
+
+// The run of pixels of one colour met going up from the window's bottom
+// edge, past the margin, at a quarter of its width: the button's lower frame.
+int frameThickness(const Image &image, uint32_t ground, uint32_t ink)
+{
+    const int x = image.width / 4;
+    int y = image.height - 1;
+    while (y >= 0 && image.at(x, y) == ground) {
+        --y;
+    }
+    int thickness = 0;
+    while (y >= 0 && image.at(x, y) == ink) {
+        --y;
+        ++thickness;
+    }
+    return thickness;
+}
+
+class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCase>
+{
+  protected:
+    // The window as drawn when it appears, and once Tab has put the focus on
+    // its button.
+    struct Look {
+        Image arriving;
+        Image buttonFocused;
+        bool gtkMapped = false;
+    };
+
+    void SetUp() override
+    {
+        const LookCase &row = GetParam();
+        const auto home = scratch.path() / "home";
+        if (row.settingsIni != nullptr) {
+            std::filesystem::create_directories(home / ".config/gtk-3.0");
+            std::ofstream(home / ".config/gtk-3.0/settings.ini") << row.settingsIni;
+        }
+        if (row.settingsDaemon != nullptr) {
+            startSettingsDaemon(row.settingsDaemon);
+        }
+
+        // A portal the bus could start on demand, which only leaves a mark.
+        const auto services = scratch.path() / "services";
+        std::filesystem::create_directories(services);
+        std::ofstream(services / "org.freedesktop.portal.Desktop.service")
+            << "[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/usr/bin/touch "
+            << portalStartedMark().string() << "\n";
+        std::string address;
+        sessionBus = startSessionBus(scratch.path(), address, services);
+        environment = with(with(programEnvironment(), row.session), {{"DBUS_SESSION_BUS_ADDRESS", address}});
+
+        if (row.portalColourScheme != nullptr) {
+            portal = std::make_unique<ChildProcess>(std::vector<std::string>{FAKE_PORTAL_PATH, row.portalColourScheme},
+                                                    environment, scratch.path(), scratch.path());
+            if (!waitUntil([&] { return portal->standardOutput() == "ready\n" || !portal->isRunning(); }) ||
+                !portal->isRunning()) {
+                throw std::runtime_error("the portal did not start: " + portal->standardError());
+            }
+        }
+    }
+
+    void startSettingsDaemon(const std::string &configuration)
+    {
+        const auto path = scratch.path() / "xsettingsd.conf";
+        std::ofstream(path) << configuration;
+        settingsDaemon =
+            std::make_unique<ChildProcess>(std::vector<std::string>{findProgram("xsettingsd"), "-c", path.string()},
+                                           Environment{{"DISPLAY", display->name()}}, scratch.path(), scratch.path());
+        if (!waitUntil([&] { return x->selectionHasOwner("_XSETTINGS_S0") || !settingsDaemon->isRunning(); }) ||
+            !settingsDaemon->isRunning()) {
+            throw std::runtime_error("xsettingsd did not start: " + settingsDaemon->standardError());
+        }
+    }
+
+    std::filesystem::path portalStartedMark() const { return scratch.path() / "portal-was-started"; }
+
+    Look lookOfWindowStartedWith(const Environment &programEnvironment, bool quiet)
+    {
+        auto program = launch({}, programEnvironment);
+        xcb_window_t window = XCB_WINDOW_NONE;
+        const bool active = waitUntil([&] {
+            const auto windows = x->windowsOf(program->pid());
+            window = windows.empty() ? xcb_window_t{XCB_WINDOW_NONE} : windows.front();
+            return (window != XCB_WINDOW_NONE && x->isViewable(window) && x->activeWindow() == window) ||
+                   !program->isRunning();
+        });
+        if (!active || !program->isRunning()) {
+            throw std::runtime_error("the window never became active\n" + describeSituation(*program));
+        }
+        Look look;
+        look.arriving = settledCapture(window, notAllOneColour);
+        look.gtkMapped = mapsGtk(program->pid());
+        x->pressChord({keysym::Tab});
+        look.buttonFocused =
+            settledCapture(window, [&](const Image &image) { return image.pixels != look.arriving.pixels; });
+        program->sendSignal(SIGTERM);
+        expectOrderlyExit(*program);
+        if (quiet) {
+            EXPECT_EQ(program->standardError(), "");
+        }
+        return look;
+    }
+
+    void expectSameLook(const Look &ours, const Look &reference)
+    {
+        EXPECT_EQ(firstDifference(ours.arriving, reference.arriving), "") << "as it appears";
+        EXPECT_EQ(firstDifference(ours.buttonFocused, reference.buttonFocused), "") << "with the button focused";
+    }
+
+    void expectHighContrast(const Look &look, uint32_t ground, uint32_t ink)
+    {
+        const Image &image = look.arriving;
+        EXPECT_EQ(image.at(image.width / 2, image.height / 2), ground) << "background";
+        const auto inked = std::count(image.pixels.begin(), image.pixels.begin() + image.width * image.height / 3, ink);
+        EXPECT_GT(inked, 50) << "no text in the full ink colour in the message";
+        const int unfocusedFrame = frameThickness(look.arriving, ground, ink);
+        const int focusedFrame = frameThickness(look.buttonFocused, ground, ink);
+        EXPECT_GE(unfocusedFrame, 1) << "the button has no frame of the ink colour";
+        EXPECT_GE(focusedFrame, 3) << "the focused button's frame is not clearly visible";
+        EXPECT_GT(focusedFrame, unfocusedFrame) << "focus does not show";
+    }
+
+    Environment environment;
+
+  private:
+    std::unique_ptr<ChildProcess> sessionBus;
+    std::unique_ptr<ChildProcess> settingsDaemon;
+    std::unique_ptr<ChildProcess> portal;
+};
+
+TEST_P(LookTest, FollowsTheDesktopWithoutLoadingGtk)
+{
+    const LookCase &row = GetParam();
+    const Look ours = lookOfWindowStartedWith(environment, true);
+    EXPECT_FALSE(ours.gtkMapped) << "GTK was loaded";
+
+    switch (row.expected) {
+    case Expected::AsTheGtkTheme:
+    case Expected::AsTheDarkGtkTheme: {
+        Environment chosen = with(environment, {{"QT_QPA_PLATFORMTHEME", "gtk3"}});
+        if (row.expected == Expected::AsTheDarkGtkTheme) {
+            chosen["GTK_THEME"] = "Adwaita:dark";
+        }
+        const Look reference = lookOfWindowStartedWith(chosen, false);
+        ASSERT_TRUE(reference.gtkMapped) << "the theme chosen for reference did not load GTK";
+        expectSameLook(ours, reference);
+        break;
+    }
+    case Expected::HighContrast:
+        expectHighContrast(ours, 0xffffff, 0x000000);
+        break;
+    case Expected::HighContrastInverse:
+        expectHighContrast(ours, 0x000000, 0xffffff);
+        break;
+    }
+    EXPECT_FALSE(std::filesystem::exists(portalStartedMark())) << "the desktop portal was started";
+}
+
+constexpr const char *kDarkSettingsIni = "[Settings]\n"
+                                         "gtk-theme-name = Adwaita-dark\n"
+                                         "gtk-font-name = DejaVu Sans Mono 8\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, LookTest,
+    ::testing::Values(LookCase{"GnomeLight", gnome, nullptr, nullptr, nullptr, Expected::AsTheGtkTheme},
+                      LookCase{"GnomeGtkThemeVariableDark", with(gnome, {{"GTK_THEME", "Adwaita:dark"}}), nullptr,
+                               nullptr, nullptr, Expected::AsTheGtkTheme},
+                      LookCase{"XfceSettingsDaemonDarkThemeAndFont", xfce,
+                               "Net/ThemeName \"Greybird-dark\"\nGtk/FontName \"DejaVu Serif 13\"\n", nullptr, nullptr,
+                               Expected::AsTheGtkTheme},
+                      LookCase{"XfceSettingsDaemonOverSettingsIni", xfce,
+                               "Net/ThemeName \"Adwaita\"\nGtk/FontName \"DejaVu Sans 11\"\n", kDarkSettingsIni,
+                               nullptr, Expected::AsTheGtkTheme},
+                      LookCase{"GnomeSettingsIniDarkThemeAndFont", gnome, nullptr, kDarkSettingsIni, nullptr,
+                               Expected::AsTheGtkTheme},
+                      LookCase{
+                          "GnomeSettingsIniPrefersDark", gnome, nullptr,
+                          "[Settings]\ngtk-application-prefer-dark-theme=true\ngtk-font-name=DejaVu Serif Bold 9\n",
+                          nullptr, Expected::AsTheGtkTheme},
+                      LookCase{"GnomeSettingsDaemonDpi", gnome, "Xft/DPI 147456\nGtk/FontName \"DejaVu Sans 10\"\n",
+                               nullptr, nullptr, Expected::AsTheGtkTheme},
+                      LookCase{"Cinnamon", with(gnome, {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}), nullptr, nullptr,
+                               nullptr, Expected::AsTheGtkTheme},
+                      LookCase{"UbuntuGnome", with(gnome, {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}), nullptr, nullptr,
+                               nullptr, Expected::AsTheGtkTheme},
+                      LookCase{"GnomeDarkStyle", gnome, nullptr, nullptr, "1", Expected::AsTheDarkGtkTheme},
+                      LookCase{"GnomeLightStyleWithDarkTheme", with(gnome, {{"GTK_THEME", "Adwaita:dark"}}), nullptr,
+                               nullptr, "2", Expected::AsTheGtkTheme},
+                      LookCase{"GnomePortalNeverAnswers", gnome, nullptr, nullptr, "silent", Expected::AsTheGtkTheme},
+                      LookCase{"GnomeHighContrast", gnome, "Net/ThemeName \"HighContrast\"\n", nullptr, nullptr,
+                               Expected::HighContrast},
+                      LookCase{"GnomeHighContrastInverse", gnome, "Net/ThemeName \"HighContrastInverse\"\n", nullptr,
+                               nullptr, Expected::HighContrastInverse},
+                      LookCase{"GnomeHighContrastWithDarkStyle", gnome, "Net/ThemeName \"HighContrast\"\n", nullptr,
+                               "1", Expected::HighContrastInverse}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
