@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -39,6 +40,7 @@ struct Options {
     std::set<std::string> desktops;
     std::set<bool> accessibility;
     bool sessionBus = true;
+    std::filesystem::path extraFonts;
     std::filesystem::path output = "build/bench";
     std::string program = BREVANTO_NOTIFY_PATH;
 };
@@ -59,9 +61,13 @@ bool parseOptions(const QStringList &arguments, Options &options)
     const QCommandLineOption sessionBus("session-bus",
                                         "present (default), or absent: programs get no bus address, as over ssh -X.",
                                         "present|absent", "present");
+    const QCommandLineOption fonts("fonts",
+                                   "Also give every program the fonts under DIR, as a desktop installs them "
+                                   "(./scripts/bench --desktop-fonts fetches GNOME's and KDE's).",
+                                   "DIR");
     const QCommandLineOption output("output", "Where results.csv and results.png go.", "DIR", "build/bench");
     const QCommandLineOption program("program", "The brevanto-notify to measure.", "PATH", BREVANTO_NOTIFY_PATH);
-    parser.addOptions({rounds, idleSeconds, only, desktop, accessibility, sessionBus, output, program});
+    parser.addOptions({rounds, idleSeconds, only, desktop, accessibility, sessionBus, fonts, output, program});
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "brevanto-bench: %s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
         return false;
@@ -115,6 +121,14 @@ bool parseOptions(const QStringList &arguments, Options &options)
         return false;
     }
     options.sessionBus = parser.value(sessionBus) == "present";
+    if (parser.isSet(fonts)) {
+        options.extraFonts = std::filesystem::absolute(parser.value(fonts).toStdString());
+        if (!std::filesystem::is_directory(options.extraFonts)) {
+            std::fprintf(stderr, "brevanto-bench: --fonts takes a directory, not \"%s\"\n",
+                         qPrintable(parser.value(fonts)));
+            return false;
+        }
+    }
     options.output = parser.value(output).toStdString();
     options.program = parser.value(program).toStdString();
     return true;
@@ -164,6 +178,29 @@ std::vector<Session> startSessions(const Options &options, const std::filesystem
     return sessions;
 }
 
+// A fontconfig configuration: the machine's, plus the fonts under the
+// directory. Its cache is built here, once, as a package's installation
+// builds it, so that no measured start pays for it. Returns the file.
+std::filesystem::path configureExtraFonts(const std::filesystem::path &fonts, const std::filesystem::path &scratch)
+{
+    const auto configuration = scratch / "fonts.conf";
+    std::ofstream(configuration)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+        << "<fontconfig>\n  <cachedir>" << (scratch / "font-cache").string()
+        << "</cachedir>\n  <include>/etc/fonts/fonts.conf</include>\n  <dir>" << fonts.string()
+        << "</dir>\n</fontconfig>\n";
+    ChildProcess cache(
+        {findProgram("fc-cache")},
+        {{"PATH", "/usr/bin:/bin"}, {"FONTCONFIG_FILE", configuration.string()}, {"HOME", (scratch / "home").string()}},
+        scratch, scratch);
+    const auto status = cache.waitForExit(std::chrono::minutes(10));
+    if (!status || !status->exitedNormally || status->code != 0) {
+        throw std::runtime_error("fc-cache could not build the cache for " + fonts.string() + ": " +
+                                 cache.standardError());
+    }
+    return configuration;
+}
+
 // One desktop in one session: what a program started there sees.
 struct Setting {
     const Session *session;
@@ -175,6 +212,8 @@ std::vector<Setting> settingsFor(const std::vector<Session> &sessions, const Opt
                                  const std::filesystem::path &scratch)
 {
     std::vector<Setting> settings;
+    const std::filesystem::path fontConfiguration =
+        options.extraFonts.empty() ? std::filesystem::path() : configureExtraFonts(options.extraFonts, scratch);
     for (const auto &session : sessions) {
         for (const auto &desktop : desktops()) {
             if (!options.desktops.empty() && !options.desktops.count(desktop.name)) {
@@ -190,6 +229,9 @@ std::vector<Setting> settingsFor(const std::vector<Session> &sessions, const Opt
                                  {"LANG", "C.UTF-8"}};
             if (options.sessionBus) {
                 probe.environment["DBUS_SESSION_BUS_ADDRESS"] = session.bus->busAddress();
+            }
+            if (!fontConfiguration.empty()) {
+                probe.environment["FONTCONFIG_FILE"] = fontConfiguration.string();
             }
             probe.environment.insert(desktop.variables.begin(), desktop.variables.end());
             settings.push_back({&session, &desktop, probe});
@@ -211,7 +253,8 @@ void printPlan(const Options &options, const std::vector<Session> &sessions, con
     for (const auto &session : sessions) {
         std::printf(" %s (display %s)", session.assistiveTechnology ? "on" : "off", session.display->name().c_str());
     }
-    std::printf("; session bus: %s; programs:", options.sessionBus ? "present" : "absent");
+    std::printf("; session bus: %s; fonts: the machine's%s%s; programs:", options.sessionBus ? "present" : "absent",
+                options.extraFonts.empty() ? "" : " and ", options.extraFonts.c_str());
     for (const auto &program : programs) {
         std::printf(" %s", program.c_str());
     }

@@ -186,6 +186,8 @@ std::vector<TargetCheck> checkTargets(const std::vector<ProbeResult> &results)
         {"bare", "settled first frame", settledMs, "yad", 0.6},
         {"GNOME", "settled first frame", settledMs, "yad", 0.8},
         {"GNOME", "PSS", pssMb, "yad", 1.0},
+        {"XFCE", "settled first frame", settledMs, "yad", 0.8},
+        {"XFCE", "PSS", pssMb, "yad", 1.0},
     };
     std::vector<TargetCheck> checks;
     for (const auto &[desktop, assistiveTechnology] : environmentsOf(results)) {
