@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFont>
 #include <QLibraryInfo>
-#include <QRegularExpression>
 #include <QtGlobal>
 
 namespace {
@@ -108,12 +107,16 @@ QFont fontNamed(const QString &name)
 // dark preference, otherwise the theme's name.
 bool gtkThemeIsDark(const GtkSettings &settings)
 {
-    static const QRegularExpression darkVariant(QStringLiteral("[:-]dark"), QRegularExpression::CaseInsensitiveOption);
+    // Qt matches the pattern [:-]dark, ignoring case.
+    const auto namesDarkVariant = [](const QString &name) {
+        return name.contains(QLatin1String(":dark"), Qt::CaseInsensitive) ||
+               name.contains(QLatin1String("-dark"), Qt::CaseInsensitive);
+    };
     const QString override = qEnvironmentVariable("GTK_THEME");
     if (!override.isEmpty()) {
-        return darkVariant.match(override).hasMatch();
+        return namesDarkVariant(override);
     }
-    return settings.preferDarkTheme || darkVariant.match(settings.themeName).hasMatch();
+    return settings.preferDarkTheme || namesDarkVariant(settings.themeName);
 }
 
 // The theme GTK draws with: GTK_THEME's name part, or the setting.
