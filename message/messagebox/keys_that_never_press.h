@@ -3,8 +3,8 @@
 class QAbstractButton;
 
 // Only Space presses the button. Some platform themes (Qt's GTK 3 and GNOME
-// themes, which desktops such as GNOME and Xfce load) also let Return and
-// Enter press a focused button, so a key typed for another window could end
-// the notification. Return, Enter and Escape are kept from the button
+// themes, which a user may choose) also let Return and Enter press a
+// focused button, so a key typed for another window could end the
+// notification. Return, Enter and Escape are kept from the button
 // whatever theme is loaded, the user's own choice included.
 void keepReturnEnterAndEscapeFromPressing(QAbstractButton &button);
