@@ -32,22 +32,8 @@ void PrintTo(const LookCase &row, std::ostream *out)
     *out << row.name;
 }
 
-Environment with(Environment variables, const Environment &more)
-{
-    for (const auto &[name, value] : more) {
-        variables[name] = value;
-    }
-    return variables;
-}
-
-const Environment gnome = {{"XDG_CURRENT_DESKTOP", "GNOME"},
-                           {"XDG_SESSION_DESKTOP", "gnome"},
-                           {"DESKTOP_SESSION", "gnome"},
-                           {"XDG_SESSION_TYPE", "x11"}};
-const Environment xfce = {{"XDG_CURRENT_DESKTOP", "XFCE"},
-                          {"XDG_SESSION_DESKTOP", "xfce"},
-                          {"DESKTOP_SESSION", "xfce"},
-                          {"XDG_SESSION_TYPE", "x11"}};
+const Environment &gnome = desktopVariables("GNOME");
+const Environment &xfce = desktopVariables("XFCE");
 
 bool mapsGtk(pid_t pid)
 {
@@ -59,11 +45,6 @@ bool mapsGtk(pid_t pid)
         }
     }
     return false;
-}
-
-bool notAllOneColour(const Image &image)
-{
-    return std::adjacent_find(image.pixels.begin(), image.pixels.end(), std::not_equal_to<>()) != image.pixels.end();
 }
 
 std::string firstDifference(const Image &ours, const Image &theirs)
@@ -168,18 +149,9 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
     Look lookOfWindowStartedWith(const Environment &programEnvironment, bool quiet)
     {
         auto program = launch({}, programEnvironment);
-        xcb_window_t window = XCB_WINDOW_NONE;
-        const bool active = waitUntil([&] {
-            const auto windows = x->windowsOf(program->pid());
-            window = windows.empty() ? xcb_window_t{XCB_WINDOW_NONE} : windows.front();
-            return (window != XCB_WINDOW_NONE && x->isViewable(window) && x->activeWindow() == window) ||
-                   !program->isRunning();
-        });
-        if (!active || !program->isRunning()) {
-            throw std::runtime_error("the window never became active\n" + describeSituation(*program));
-        }
+        const xcb_window_t window = waitForWindow(*program, showsMoreThanOneColour);
         Look look;
-        look.arriving = settledCapture(window, notAllOneColour);
+        look.arriving = settledCapture(window, showsMoreThanOneColour);
         look.gtkMapped = mapsGtk(program->pid());
         x->pressChord({keysym::Tab});
         look.buttonFocused =

@@ -2,10 +2,8 @@
 #include "support/notify_fixture.h"
 #include "support/wait.h"
 
-#include <algorithm>
 #include <csignal>
 #include <fstream>
-#include <functional>
 #include <thread>
 
 namespace {
@@ -157,10 +155,7 @@ TEST_P(DesktopLookTest, FollowsTheDesktopPalette)
     auto program = launch({}, environment);
     // The layout reader expects dark text on a light ground, so only the
     // mapping is awaited; a window not drawn yet is all one colour.
-    const Image image = settledCapture(waitForMappedWindow(*program), [](const Image &capture) {
-        return std::adjacent_find(capture.pixels.begin(), capture.pixels.end(), std::not_equal_to<>()) !=
-               capture.pixels.end();
-    });
+    const Image image = settledCapture(waitForMappedWindow(*program), showsMoreThanOneColour);
 
     // The empty middle of the window shows the palette's background.
     const uint32_t pixel = image.at(image.width / 2, image.height / 2);

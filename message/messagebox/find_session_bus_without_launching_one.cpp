@@ -1,5 +1,7 @@
 #include "find_session_bus_without_launching_one.h"
 
+#include "selection_owner_property.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QtGlobal>
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <memory>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -19,8 +20,6 @@ namespace {
 
 // A transport D-Bus does not know: connecting fails at once, with no child.
 constexpr const char *kNoSessionBus = "disabled:";
-
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
 
 bool userBusExists()
 {
@@ -47,12 +46,6 @@ std::string machineId()
     return {};
 }
 
-xcb_atom_t existingAtom(xcb_connection_t *connection, xcb_intern_atom_cookie_t cookie)
-{
-    ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 // What dbus-launch publishes: the owner of the selection
 // _DBUS_SESSION_BUS_SELECTION_<user>_<machine id> carries the bus address
 // in its _DBUS_SESSION_BUS_ADDRESS property.
@@ -64,31 +57,9 @@ std::string addressPublishedOn(xcb_connection_t *connection)
         return {};
     }
     const std::string selectionName = std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machine;
-    const char addressName[] = "_DBUS_SESSION_BUS_ADDRESS";
-    // Only atoms that exist: a selection nobody ever owned has none.
-    const auto selectionCookie =
-        xcb_intern_atom(connection, 1, static_cast<uint16_t>(selectionName.size()), selectionName.c_str());
-    const auto addressCookie = xcb_intern_atom(connection, 1, sizeof addressName - 1, addressName);
-    const xcb_atom_t selection = existingAtom(connection, selectionCookie);
-    const xcb_atom_t addressProperty = existingAtom(connection, addressCookie);
-    if (selection == XCB_ATOM_NONE || addressProperty == XCB_ATOM_NONE) {
-        return {};
-    }
-    ReplyPointer<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), std::free);
-    if (!owner || owner->owner == XCB_WINDOW_NONE) {
-        return {};
-    }
-    ReplyPointer<xcb_get_property_reply_t> property(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, owner->owner, addressProperty, XCB_ATOM_STRING, 0, 1024),
-                               nullptr),
-        std::free);
-    if (!property || property->format != 8 || property->type != XCB_ATOM_STRING || property->bytes_after != 0) {
-        return {};
-    }
-    const auto *text = static_cast<const char *>(xcb_get_property_value(property.get()));
-    const std::string address(text, static_cast<size_t>(xcb_get_property_value_length(property.get())));
+    const std::string address =
+        selectionOwnerProperty(connection, selectionName, "_DBUS_SESSION_BUS_ADDRESS", XCB_ATOM_STRING, 4096)
+            .value_or(std::string());
     return address.find('\0') == std::string::npos ? address : std::string();
 }
 

@@ -1,19 +1,17 @@
 #include "gtk_settings.h"
 
+#include "selection_owner_property.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <vector>
 
 namespace {
-
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
 
 // Reads the fields of an XSETTINGS property, in the byte order it names.
 class XSettingsReader
@@ -125,41 +123,13 @@ bool isTrue(std::string_view value)
     return value == "true" || value == "1";
 }
 
-std::string property(xcb_connection_t *connection, xcb_window_t owner, xcb_atom_t name)
-{
-    const auto cookie = xcb_get_property(connection, false, owner, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64 * 1024);
-    ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), std::free);
-    if (!reply || reply->format != 8) {
-        return {};
-    }
-    return {static_cast<const char *>(xcb_get_property_value(reply.get())),
-            static_cast<size_t>(xcb_get_property_value_length(reply.get()))};
-}
-
 // The property the screen's settings daemon publishes, or nothing when no
-// daemon runs. Atoms that do not exist yet mean no daemon ever ran.
+// daemon runs.
 std::string xSettingsProperty(xcb_connection_t *connection, int screen)
 {
-    const QByteArray selectionName = "_XSETTINGS_S" + QByteArray::number(screen);
-    const QByteArray propertyName = "_XSETTINGS_SETTINGS";
-    const auto selectionCookie =
-        xcb_intern_atom(connection, true, static_cast<uint16_t>(selectionName.size()), selectionName.constData());
-    const auto propertyCookie =
-        xcb_intern_atom(connection, true, static_cast<uint16_t>(propertyName.size()), propertyName.constData());
-    ReplyPointer<xcb_intern_atom_reply_t> selection(xcb_intern_atom_reply(connection, selectionCookie, nullptr),
-                                                    std::free);
-    ReplyPointer<xcb_intern_atom_reply_t> settings(xcb_intern_atom_reply(connection, propertyCookie, nullptr),
-                                                   std::free);
-    if (!selection || !settings || selection->atom == XCB_ATOM_NONE || settings->atom == XCB_ATOM_NONE) {
-        return {};
-    }
-    ReplyPointer<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection->atom), nullptr),
-        std::free);
-    if (!owner || owner->owner == XCB_WINDOW_NONE) {
-        return {};
-    }
-    return property(connection, owner->owner, settings->atom);
+    return selectionOwnerProperty(connection, "_XSETTINGS_S" + std::to_string(screen), "_XSETTINGS_SETTINGS",
+                                  XCB_GET_PROPERTY_TYPE_ANY, 256 * 1024)
+        .value_or(std::string());
 }
 
 std::vector<std::string> keyFilePaths()

@@ -1,6 +1,7 @@
 #include "desktops.h"
 
-namespace {
+#include <algorithm>
+#include <stdexcept>
 
 Environment with(Environment variables, const Environment &more)
 {
@@ -9,6 +10,8 @@ Environment with(Environment variables, const Environment &more)
     }
     return variables;
 }
+
+namespace {
 
 // A function, not a global: the lists below may be built while other files'
 // globals are still being initialised.
@@ -55,4 +58,15 @@ const std::vector<Desktop> &desktopsAndVariations()
         return list;
     }();
     return all;
+}
+
+const Environment &desktopVariables(const std::string &name)
+{
+    const auto &all = desktops();
+    const auto found =
+        std::find_if(all.begin(), all.end(), [&](const Desktop &desktop) { return desktop.name == name; });
+    if (found == all.end()) {
+        throw std::invalid_argument("no desktop named " + name);
+    }
+    return found->variables;
 }

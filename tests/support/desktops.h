@@ -21,6 +21,12 @@ inline void PrintTo(const Desktop &desktop, std::ostream *out)
 // A display with no desktop named, then GNOME, XFCE and KDE.
 const std::vector<Desktop> &desktops();
 
+// The variables of one of those, by name ("GNOME").
+const Environment &desktopVariables(const std::string &name);
+
+// VARIABLES with MORE set on top.
+Environment with(Environment variables, const Environment &more);
+
 // Those, and variations users meet: GNOME with a platform theme the user
 // chose (QT_QPA_PLATFORMTHEME=gtk3), and GNOME's Wayland session, where
 // Xwayland serves the X display.

@@ -3,6 +3,7 @@
 #include "accessibility_bus.h"
 #include "wait.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -176,7 +177,7 @@ std::string NotifyTest::describeSituation(ChildProcess &process)
     return text;
 }
 
-xcb_window_t NotifyTest::waitForWindow(ChildProcess &process)
+xcb_window_t NotifyTest::waitForWindow(ChildProcess &process, const std::function<bool(const Image &)> &looksDrawn)
 {
     xcb_window_t window = XCB_WINDOW_NONE;
     const char *missing = "";
@@ -199,8 +200,8 @@ xcb_window_t NotifyTest::waitForWindow(ChildProcess &process)
             missing = "its window never became the active window";
             return false;
         }
-        if (!readLayout(x->capture(windows.front())).buttonFound) {
-            missing = "its button was never drawn";
+        if (!looksDrawn(x->capture(windows.front()))) {
+            missing = "it was never drawn";
             return false;
         }
         window = windows.front();
@@ -210,7 +211,7 @@ xcb_window_t NotifyTest::waitForWindow(ChildProcess &process)
         throw std::runtime_error(std::string("the window never appeared: ") + missing + "\n" +
                                  describeSituation(process));
     }
-    settledCapture(window);
+    settledCapture(window, looksDrawn);
     return window;
 }
 
@@ -233,6 +234,11 @@ xcb_window_t NotifyTest::waitForMappedWindow(ChildProcess &process)
 bool NotifyTest::buttonIsDrawn(const Image &image)
 {
     return readLayout(image).buttonFound;
+}
+
+bool NotifyTest::showsMoreThanOneColour(const Image &image)
+{
+    return std::adjacent_find(image.pixels.begin(), image.pixels.end(), std::not_equal_to<>()) != image.pixels.end();
 }
 
 Image NotifyTest::settledCapture(xcb_window_t window, const std::function<bool(const Image &)> &looksDrawn)

@@ -47,8 +47,10 @@ class NotifyTest : public ::testing::Test
                                         const std::vector<std::string> &arguments, const Environment &environment);
 
     // Waits until the process's window is mapped, focused by the window
-    // manager and fully drawn; throws if it never is.
-    xcb_window_t waitForWindow(ChildProcess &process);
+    // manager and drawn (by default: the button can be found), and its
+    // pixels have settled; throws if it never is.
+    xcb_window_t waitForWindow(ChildProcess &process,
+                               const std::function<bool(const Image &)> &looksDrawn = buttonIsDrawn);
 
     // Waits only until the window is mapped, not until it is focused and
     // drawn; throws if it never is.
@@ -62,6 +64,9 @@ class NotifyTest : public ::testing::Test
     // that look drawn (by default: the button can be found).
     Image settledCapture(xcb_window_t window, const std::function<bool(const Image &)> &looksDrawn = buttonIsDrawn);
     static bool buttonIsDrawn(const Image &image);
+    // For windows in colours the layout reader does not know (dark, high
+    // contrast): anything drawn at all.
+    static bool showsMoreThanOneColour(const Image &image);
 
     void resizeAndSettle(xcb_window_t window, int width, int height);
 
