@@ -32,8 +32,8 @@ void PrintTo(const LookCase &row, std::ostream *out)
     *out << row.name;
 }
 
-const Environment &gnome = desktopVariables("GNOME");
-const Environment &xfce = desktopVariables("XFCE");
+const Environment gnome = desktopVariables("GNOME");
+const Environment xfce = desktopVariables("XFCE");
 
 bool mapsGtk(pid_t pid)
 {
