@@ -47,13 +47,19 @@ dpkg-deb -x "$package" "$scratch/root"
 check_layout "$scratch/root/usr"
 
 # Built the way Debian builds: no hardening tag from lintian, and every
-# feature hardening-check knows present in the installed binary. The
-# control-flow protection note needs a C library built with it, which
-# bookworm's is not (no binary of the release carries it), so that one
-# check is left out; the code is still compiled with -fcf-protection.
+# feature hardening-check knows present in the installed binary, but two
+# that no amd64 binary of Debian 12 or 13 shows, their own packages' included:
+# the control-flow protection note needs a C library built with it, and the
+# branch protection check (Debian 13's hardening-check) looks for arm64's.
+# The code is still compiled with -fcf-protection where dpkg-buildflags
+# asks for it.
 hardening_tags="$(lintian --pedantic -I "$package" 2>&1 | grep 'hardening-' || true)"
 [ -z "$hardening_tags" ] || fail "lintian reports missing hardening: $hardening_tags"
-hardening_report="$(hardening-check --nocfprotection "$scratch/root/usr/bin/brevanto-notify" 2>&1)" ||
+not_shown_by_debian=(--nocfprotection)
+if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+    not_shown_by_debian+=(--nobranchprotection)
+fi
+hardening_report="$(hardening-check "${not_shown_by_debian[@]}" "$scratch/root/usr/bin/brevanto-notify" 2>&1)" ||
     fail "hardening-check: $hardening_report"
 
 # System libraries only, found where the system keeps them: no search path

@@ -1,4 +1,5 @@
 #include "accessible_notification.h"
+#include "choose_platform.h"
 #include "desktop_look_without_gtk.h"
 #include "end_without_teardown.h"
 #include "exit_on_fatal_error.h"
@@ -8,7 +9,6 @@
 #include "keys_that_never_press.h"
 #include "minimum_height_follows_width.h"
 #include "quit_on_unix_signals.h"
-#include "stay_on_x11.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,7 +27,7 @@ int main()
     int toolkitArgc = 1;
     char programName[] = "brevanto-notify";
     char *toolkitArgv[] = {programName, nullptr};
-    stayOnX11UnlessAnotherPlatformIsChosen();
+    chooseX11OrWaylandUnlessAnotherPlatformIsChosen();
     keepGtkOffTheAccessibilityBus();
     explainUnreachableDisplayWhileConnecting();
     findSessionBusWithoutLaunchingOne();
@@ -40,6 +40,9 @@ int main()
     }
 
     QWidget window;
+    // Before anything about the window changes: an accessibility event
+    // makes and keeps its interface, which must be the notification's.
+    presentAsAccessibleNotification(window);
     window.setWindowTitle(QStringLiteral("Brevanto Notify"));
 
     const QString messageText = QStringLiteral("Dit vester sluit zichzelf, er is geen actie nodig.");
@@ -61,7 +64,6 @@ int main()
     // Keep keystrokes meant for another window from pressing the button
     // when this one pops up: focus rests on the window itself until Tab.
     window.setFocus();
-    presentAsAccessibleNotification(window);
     if (desktopLook) {
         desktopLook->applyColours();
     }
