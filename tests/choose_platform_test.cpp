@@ -31,8 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlatformCase{"X11Session", {false, true, false, false}, Platform::X11},
                       PlatformCase{"WaylandSessionWithXwayland", {false, true, true, true}, Platform::X11},
                       PlatformCase{"WaylandSessionWithoutX", {false, false, true, true}, Platform::Wayland},
-                      PlatformCase{"WaylandSessionWithoutXOrQtWayland", {false, false, true, false},
-                                   Platform::NoneInstalled},
+                      PlatformCase{
+                          "WaylandSessionWithoutXOrQtWayland", {false, false, true, false}, Platform::NoneInstalled},
                       PlatformCase{"NoDisplayAtAll", {false, false, false, false}, Platform::X11},
                       PlatformCase{"UserChoseAPlatform", {true, true, true, true}, Platform::UsersChoice},
                       PlatformCase{"UserChoseAPlatformWithoutX", {true, false, true, false}, Platform::UsersChoice}),

@@ -18,8 +18,17 @@ enum class Expected {
     HighContrastInverse,
 };
 
+// Which Qt versions draw the row's GTK theme without loading GTK: every one
+// the program knows, or only those whose GTK 3 theme takes no colours from
+// the GTK theme (Qt 6.4); on Qt 6.8 a theme whose colours the program does
+// not know is left to Qt's own GTK 3 theme.
+enum class WithoutGtk { OnEveryKnownQt, WhereQtTakesNoThemeColours };
+
+constexpr bool kQtTakesNoThemeColours = BREVANTO_QT_VERSION_MINOR == 4;
+
 struct LookCase {
     const char *name;
+    WithoutGtk withoutGtk;
     Environment session;            // the desktop's variables and the look's
     const char *settingsDaemon;     // what the desktop's settings daemon publishes (xsettingsd), if it runs
     const char *settingsIni;        // the user's gtk-3.0/settings.ini, if any
@@ -195,7 +204,11 @@ TEST_P(LookTest, FollowsTheDesktopWithoutLoadingGtk)
 {
     const LookCase &row = GetParam();
     const Look ours = lookOfWindowStartedWith(environment, true);
-    EXPECT_FALSE(ours.gtkMapped) << "GTK was loaded";
+    if (row.withoutGtk == WithoutGtk::OnEveryKnownQt || kQtTakesNoThemeColours) {
+        EXPECT_FALSE(ours.gtkMapped) << "GTK was loaded";
+        // Before the reference run: Qt 6.8's own GTK 3 theme starts it.
+        EXPECT_FALSE(std::filesystem::exists(portalStartedMark())) << "the desktop portal was started";
+    }
 
     switch (row.expected) {
     case Expected::AsTheGtkTheme:
@@ -216,7 +229,6 @@ TEST_P(LookTest, FollowsTheDesktopWithoutLoadingGtk)
         expectHighContrast(ours, 0x000000, 0xffffff);
         break;
     }
-    EXPECT_FALSE(std::filesystem::exists(portalStartedMark())) << "the desktop portal was started";
 }
 
 constexpr const char *kDarkSettingsIni = "[Settings]\n"
@@ -225,37 +237,41 @@ constexpr const char *kDarkSettingsIni = "[Settings]\n"
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, LookTest,
-    ::testing::Values(LookCase{"GnomeLight", gnome, nullptr, nullptr, nullptr, Expected::AsTheGtkTheme},
-                      LookCase{"GnomeGtkThemeVariableDark", with(gnome, {{"GTK_THEME", "Adwaita:dark"}}), nullptr,
-                               nullptr, nullptr, Expected::AsTheGtkTheme},
-                      LookCase{"XfceSettingsDaemonDarkThemeAndFont", xfce,
-                               "Net/ThemeName \"Greybird-dark\"\nGtk/FontName \"DejaVu Serif 13\"\n", nullptr, nullptr,
-                               Expected::AsTheGtkTheme},
-                      LookCase{"XfceSettingsDaemonOverSettingsIni", xfce,
-                               "Net/ThemeName \"Adwaita\"\nGtk/FontName \"DejaVu Sans 11\"\n", kDarkSettingsIni,
-                               nullptr, Expected::AsTheGtkTheme},
-                      LookCase{"GnomeSettingsIniDarkThemeAndFont", gnome, nullptr, kDarkSettingsIni, nullptr,
-                               Expected::AsTheGtkTheme},
-                      LookCase{
-                          "GnomeSettingsIniPrefersDark", gnome, nullptr,
-                          "[Settings]\ngtk-application-prefer-dark-theme=true\ngtk-font-name=DejaVu Serif Bold 9\n",
-                          nullptr, Expected::AsTheGtkTheme},
-                      LookCase{"GnomeSettingsDaemonDpi", gnome, "Xft/DPI 147456\nGtk/FontName \"DejaVu Sans 10\"\n",
-                               nullptr, nullptr, Expected::AsTheGtkTheme},
-                      LookCase{"Cinnamon", with(gnome, {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}), nullptr, nullptr,
-                               nullptr, Expected::AsTheGtkTheme},
-                      LookCase{"UbuntuGnome", with(gnome, {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}), nullptr, nullptr,
-                               nullptr, Expected::AsTheGtkTheme},
-                      LookCase{"GnomeDarkStyle", gnome, nullptr, nullptr, "1", Expected::AsTheDarkGtkTheme},
-                      LookCase{"GnomeLightStyleWithDarkTheme", with(gnome, {{"GTK_THEME", "Adwaita:dark"}}), nullptr,
-                               nullptr, "2", Expected::AsTheGtkTheme},
-                      LookCase{"GnomePortalNeverAnswers", gnome, nullptr, nullptr, "silent", Expected::AsTheGtkTheme},
-                      LookCase{"GnomeHighContrast", gnome, "Net/ThemeName \"HighContrast\"\n", nullptr, nullptr,
-                               Expected::HighContrast},
-                      LookCase{"GnomeHighContrastInverse", gnome, "Net/ThemeName \"HighContrastInverse\"\n", nullptr,
-                               nullptr, Expected::HighContrastInverse},
-                      LookCase{"GnomeHighContrastWithDarkStyle", gnome, "Net/ThemeName \"HighContrast\"\n", nullptr,
-                               "1", Expected::HighContrastInverse}),
+    ::testing::Values(
+        LookCase{"GnomeLight", WithoutGtk::OnEveryKnownQt, gnome, nullptr, nullptr, nullptr, Expected::AsTheGtkTheme},
+        LookCase{"GnomeGtkThemeVariableDark", WithoutGtk::OnEveryKnownQt, with(gnome, {{"GTK_THEME", "Adwaita:dark"}}),
+                 nullptr, nullptr, nullptr, Expected::AsTheGtkTheme},
+        LookCase{"XfceSettingsDaemonDarkThemeAndFont", WithoutGtk::WhereQtTakesNoThemeColours, xfce,
+                 "Net/ThemeName \"Greybird-dark\"\nGtk/FontName \"DejaVu Serif 13\"\n", nullptr, nullptr,
+                 Expected::AsTheGtkTheme},
+        LookCase{"XfceDefaults", WithoutGtk::OnEveryKnownQt, xfce, "Net/ThemeName \"Xfce\"\nGtk/FontName \"Sans 10\"\n",
+                 nullptr, nullptr, Expected::AsTheGtkTheme},
+        LookCase{"XfceSettingsDaemonOverSettingsIni", WithoutGtk::OnEveryKnownQt, xfce,
+                 "Net/ThemeName \"Adwaita\"\nGtk/FontName \"DejaVu Sans 11\"\n", kDarkSettingsIni, nullptr,
+                 Expected::AsTheGtkTheme},
+        LookCase{"GnomeSettingsIniDarkThemeAndFont", WithoutGtk::OnEveryKnownQt, gnome, nullptr, kDarkSettingsIni,
+                 nullptr, Expected::AsTheGtkTheme},
+        LookCase{"GnomeSettingsIniPrefersDark", WithoutGtk::OnEveryKnownQt, gnome, nullptr,
+                 "[Settings]\ngtk-application-prefer-dark-theme=true\ngtk-font-name=DejaVu Serif Bold 9\n", nullptr,
+                 Expected::AsTheGtkTheme},
+        LookCase{"GnomeSettingsDaemonDpi", WithoutGtk::OnEveryKnownQt, gnome,
+                 "Xft/DPI 147456\nGtk/FontName \"DejaVu Sans 10\"\n", nullptr, nullptr, Expected::AsTheGtkTheme},
+        LookCase{"Cinnamon", WithoutGtk::OnEveryKnownQt, with(gnome, {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}), nullptr,
+                 nullptr, nullptr, Expected::AsTheGtkTheme},
+        LookCase{"UbuntuGnome", WithoutGtk::OnEveryKnownQt, with(gnome, {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}),
+                 nullptr, nullptr, nullptr, Expected::AsTheGtkTheme},
+        LookCase{"GnomeDarkStyle", WithoutGtk::OnEveryKnownQt, gnome, nullptr, nullptr, "1",
+                 Expected::AsTheDarkGtkTheme},
+        LookCase{"GnomeLightStyleWithDarkTheme", WithoutGtk::OnEveryKnownQt,
+                 with(gnome, {{"GTK_THEME", "Adwaita:dark"}}), nullptr, nullptr, "2", Expected::AsTheGtkTheme},
+        LookCase{"GnomePortalNeverAnswers", WithoutGtk::OnEveryKnownQt, gnome, nullptr, nullptr, "silent",
+                 Expected::AsTheGtkTheme},
+        LookCase{"GnomeHighContrast", WithoutGtk::OnEveryKnownQt, gnome, "Net/ThemeName \"HighContrast\"\n", nullptr,
+                 nullptr, Expected::HighContrast},
+        LookCase{"GnomeHighContrastInverse", WithoutGtk::OnEveryKnownQt, gnome,
+                 "Net/ThemeName \"HighContrastInverse\"\n", nullptr, nullptr, Expected::HighContrastInverse},
+        LookCase{"GnomeHighContrastWithDarkStyle", WithoutGtk::OnEveryKnownQt, gnome,
+                 "Net/ThemeName \"HighContrast\"\n", nullptr, "1", Expected::HighContrastInverse}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +132,94 @@ INSTANTIATE_TEST_SUITE_P(Sessions, NoSessionBusTest,
                                            NoBusCase{"HomeNotADirectory", NoBus::HomeNotADirectory},
                                            NoBusCase{"BusPublishedOnTheDisplay", NoBus::BusPublishedOnTheDisplay},
                                            NoBusCase{"PublishedBusGone", NoBus::PublishedBusGone}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Where scripts start the notification from: cron, systemd units, sudo, su,
+// env -i. No locale, often no runtime directory, at times one that Qt will
+// not use, or another user's home. The window appears, standard error stays
+// empty, SIGTERM ends it with 0, and what the caller set stays as it was.
+enum class Caller {
+    EnvDashI,
+    Cron,
+    NoRuntimeDirectory,
+    RuntimeDirectoryMode0755,
+    AnotherUsersHome,
+};
+
+struct CallerCase {
+    const char *name;
+    Caller caller;
+};
+
+void PrintTo(const CallerCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ScriptCallerTest : public SessionTest, public ::testing::WithParamInterface<CallerCase>
+{
+};
+
+TEST_P(ScriptCallerTest, ShowsTheWindowAndSaysNothing)
+{
+    Environment full = programEnvironment();
+    Environment environment;
+    std::vector<std::string> wrapper;
+    const auto runtime = scratch.path() / "runtime-0755";
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (full.count(name) != 0) {
+            environment[name] = full[name];
+        }
+    }
+    environment["DISPLAY"] = full["DISPLAY"];
+    switch (GetParam().caller) {
+    case Caller::EnvDashI:
+        break;
+    case Caller::Cron:
+        environment["HOME"] = full["HOME"];
+        environment["LOGNAME"] = "root";
+        environment["PATH"] = "/usr/bin:/bin";
+        environment["SHELL"] = "/bin/sh";
+        break;
+    case Caller::NoRuntimeDirectory:
+        environment = full;
+        environment.erase("XDG_RUNTIME_DIR");
+        break;
+    case Caller::RuntimeDirectoryMode0755:
+        environment = full;
+        std::filesystem::create_directory(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms(0755));
+        environment["XDG_RUNTIME_DIR"] = runtime.string();
+        break;
+    case Caller::AnotherUsersHome:
+        // sudo without -H: the program runs as one user, with the home
+        // folder (and no runtime directory) of another.
+        environment = full;
+        environment.erase("XDG_RUNTIME_DIR");
+        if (geteuid() == 0) {
+            wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            std::filesystem::permissions(full["HOME"], std::filesystem::perms(0700));
+        } else {
+            environment["HOME"] = "/root";
+        }
+        break;
+    }
+    const std::vector<pid_t> before = strangersOnDisplay();
+    auto program = start(wrapper, {}, environment);
+    waitForWindow(*program);
+    endAndExpectNothingLeft({program.get()}, before);
+    EXPECT_EQ(program->standardError(), "");
+    if (GetParam().caller == Caller::RuntimeDirectoryMode0755) {
+        EXPECT_EQ(std::filesystem::status(runtime).permissions(), std::filesystem::perms(0755))
+            << "the runtime directory's mode was changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, ScriptCallerTest,
+                         ::testing::Values(CallerCase{"EnvDashI", Caller::EnvDashI}, CallerCase{"Cron", Caller::Cron},
+                                           CallerCase{"NoRuntimeDirectory", Caller::NoRuntimeDirectory},
+                                           CallerCase{"RuntimeDirectoryMode0755", Caller::RuntimeDirectoryMode0755},
+                                           CallerCase{"AnotherUsersHome", Caller::AnotherUsersHome}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 int startsWithoutABus()

@@ -17,10 +17,10 @@ enum class Platform {
 };
 
 struct PlatformSituation {
-    bool platformChosen = false;            // QT_QPA_PLATFORM
-    bool xDisplayNamed = false;             // DISPLAY
-    bool waylandDisplayNamed = false;       // WAYLAND_DISPLAY
-    bool waylandPlatformInstalled = false;  // Qt's Wayland plugin
+    bool platformChosen = false;           // QT_QPA_PLATFORM
+    bool xDisplayNamed = false;            // DISPLAY
+    bool waylandDisplayNamed = false;      // WAYLAND_DISPLAY
+    bool waylandPlatformInstalled = false; // Qt's Wayland plugin
 };
 
 Platform platformFor(const PlatformSituation &situation);

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QStringList>
+#include <QVersionNumber>
 #include <QtGlobal>
 
 namespace {
@@ -59,7 +62,7 @@ bool qtWouldLoadGtkTheme()
     return false;
 }
 
-bool gtkThemeInstalled()
+bool qtGtkThemePluginInstalled()
 {
     QStringList directories = qEnvironmentVariable("QT_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
     directories.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
@@ -82,6 +85,47 @@ int screenNumber()
     bool isNumber = false;
     const int screen = display.mid(dot + 1).toInt(&isNumber);
     return isNumber ? screen : 0;
+}
+
+// Which GTK theme colours Qt's GTK 3 theme draws with, by the Qt version
+// that runs: none (Qt 6.4: Fusion's), the theme's own (Qt 6.8), or not known.
+enum class QtThemeColours { Fusion, GtkTheme, Unknown };
+
+QtThemeColours coloursOfQtsGtkTheme()
+{
+    const QVersionNumber running = QVersionNumber::fromString(QLatin1String(qVersion()));
+    if (running.majorVersion() == 6 && running.minorVersion() == 4) {
+        return QtThemeColours::Fusion;
+    }
+    if (running.majorVersion() == 6 && running.minorVersion() == 8) {
+        return QtThemeColours::GtkTheme;
+    }
+    return QtThemeColours::Unknown;
+}
+
+// Whether GTK finds a theme of that name among the installed ones, where
+// GTK 3 looks: a folder named after it with a gtk-3.x style sheet.
+bool gtkThemeInstalled(const QString &name)
+{
+    QStringList dataDirectories = qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts);
+    if (dataDirectories.isEmpty()) {
+        dataDirectories = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    }
+    const QString home = QDir::homePath();
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty()) {
+        dataHome = home + QStringLiteral("/.local/share");
+    }
+    QStringList themeDirectories = {dataHome + QStringLiteral("/themes"), home + QStringLiteral("/.themes")};
+    for (const QString &directory : dataDirectories) {
+        themeDirectories.append(directory + QStringLiteral("/themes"));
+    }
+    for (const QString &directory : themeDirectories) {
+        if (!QDir(directory + u'/' + name).entryList({QStringLiteral("gtk-3.*")}, QDir::Dirs).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 xcb_connection_t *toolkitConnection()
@@ -126,21 +170,60 @@ QString gtkThemeName(const GtkSettings &settings)
     return override.isEmpty() ? settings.themeName : override.section(u':', 0, 0);
 }
 
-} // namespace
-
-bool DesktopLookWithoutGtk::keepGtkThemeUnloaded()
+// The GTK themes whose colours are known here: Adwaita in either form (and
+// what GTK draws as Adwaita: a theme it cannot find, unless its name asks for
+// a dark variant, which Qt would then take for dark), and the High Contrast
+// themes, which have a look of their own here.
+bool coloursKnown(const QString &theme)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME") || qgetenv("QT_QPA_PLATFORM") != "xcb" ||
-        !qtWouldLoadGtkTheme() || !gtkThemeInstalled()) {
-        return false;
-    }
-    QGuiApplication::setDesktopSettingsAware(false);
-    return true;
+    static const QStringList known = {QStringLiteral("Adwaita"), QStringLiteral("Adwaita-dark"),
+                                      QStringLiteral("HighContrast"), QStringLiteral("HighContrastInverse")};
+    return known.contains(theme) ||
+           (!theme.contains(QLatin1String("dark"), Qt::CaseInsensitive) && !gtkThemeInstalled(theme));
 }
 
-DesktopLookWithoutGtk::DesktopLookWithoutGtk()
+// Before the toolkit connects: a connection of our own, for the settings.
+GtkSettings readGtkSettingsNow()
 {
-    const GtkSettings settings = readGtkSettings(toolkitConnection(), screenNumber());
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    const bool connected = xcb_connection_has_error(connection) == 0;
+    GtkSettings settings = readGtkSettings(connected ? connection : nullptr, screen);
+    xcb_disconnect(connection);
+    return settings;
+}
+
+} // namespace
+
+std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded> DesktopLookWithoutGtk::keepGtkThemeUnloaded()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME") || qgetenv("QT_QPA_PLATFORM") != "xcb" ||
+        !qtWouldLoadGtkTheme() || !qtGtkThemePluginInstalled()) {
+        return std::nullopt;
+    }
+    GtkThemeUnloaded unloaded;
+    switch (coloursOfQtsGtkTheme()) {
+    case QtThemeColours::Fusion:
+        break;
+    case QtThemeColours::GtkTheme:
+        unloaded.themeColours = true;
+        unloaded.settings = readGtkSettingsNow();
+        if (!coloursKnown(gtkThemeName(*unloaded.settings))) {
+            return std::nullopt;
+        }
+        break;
+    case QtThemeColours::Unknown:
+        return std::nullopt;
+    }
+    QGuiApplication::setDesktopSettingsAware(false);
+    return unloaded;
+}
+
+DesktopLookWithoutGtk::DesktopLookWithoutGtk(GtkThemeUnloaded unloaded)
+    : themeColours(unloaded.themeColours)
+{
+    const GtkSettings settings =
+        unloaded.settings ? *unloaded.settings : readGtkSettings(toolkitConnection(), screenNumber());
     QApplication::setFont(fontNamed(settings.fontName));
     dark = gtkThemeIsDark(settings);
     const QString theme = gtkThemeName(settings);
@@ -160,6 +243,8 @@ void DesktopLookWithoutGtk::applyColours()
     if (contrast != Contrast::Normal) {
         QApplication::setStyle(new HighContrastStyle);
         QApplication::setPalette(highContrastPalette(contrast == Contrast::HighInverse || preferDark));
+    } else if (themeColours) {
+        QApplication::setPalette(adwaitaPalette(preferDark));
     } else if (preferDark) {
         QApplication::setPalette(darkFusionPalette());
     }

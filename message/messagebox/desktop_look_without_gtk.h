@@ -1,33 +1,50 @@
 #pragma once
 
 #include "dark_style_preference.h"
+#include "gtk_settings.h"
 
 #include <optional>
 
 // On GNOME, Xfce and the other GTK desktops, Qt loads its GTK 3 platform
 // theme, which starts GTK and parses GTK's whole style sheet (two thirds of
-// the start-up work) only to give this window a font and the light or dark
-// form of Qt's own palette. Those come from the few GTK settings that decide
-// them instead, and GTK is never loaded. Beyond the GTK theme, the window
-// also follows GNOME's Dark style and its High Contrast themes.
+// the start-up work) only to give this window a font and a palette. Where
+// the look that theme gives is known without GTK, it comes from the few GTK
+// settings that decide it instead, and GTK is never loaded. Beyond the GTK
+// theme, the window also follows GNOME's Dark style and its High Contrast
+// themes.
+//
+// What Qt's theme gives depends on the Qt that runs, which may be newer than
+// the one the program was built with:
+// - Qt 6.4: the GTK theme's font and Qt's Fusion palette, light or dark,
+//   whatever the GTK theme;
+// - Qt 6.8: the font and the GTK theme's own colours, known here for
+//   Adwaita (and themes GTK cannot find, which it draws as Adwaita) and
+//   GNOME's High Contrast themes; other themes are left to Qt's theme;
+// - any other Qt: everything is left to Qt's theme.
 //
 // A platform theme the user chose, another desktop and another platform
 // than X11 are left to the toolkit.
 class DesktopLookWithoutGtk
 {
   public:
+    struct GtkThemeUnloaded {
+        bool themeColours = false;           // Qt draws with the GTK theme's colours
+        std::optional<GtkSettings> settings; // when they were needed to decide
+    };
+
     // Before the application object exists: when the toolkit would load its
-    // GTK 3 theme, tells it to load none, and returns true.
-    static bool keepGtkThemeUnloaded();
+    // GTK 3 theme and the look it gives is known, tells it to load none.
+    static std::optional<GtkThemeUnloaded> keepGtkThemeUnloaded();
 
     // After it exists: sets the desktop's font, and asks how dark to be.
-    DesktopLookWithoutGtk();
+    explicit DesktopLookWithoutGtk(GtkThemeUnloaded unloaded);
 
     // Sets the palette (and for high contrast the style); call before the
     // window is shown.
     void applyColours();
 
   private:
+    bool themeColours = false;
     bool dark = false;
     enum class Contrast { Normal, High, HighInverse } contrast = Contrast::Normal;
     std::optional<DarkStylePreference> darkStyle;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include <cstddef>
 #include <utility>
 
 QPalette darkFusionPalette()
@@ -67,4 +68,84 @@ QPalette highContrastPalette(bool inverse)
         palette.setColor(QPalette::Disabled, role, faintInk);
     }
     return palette;
+}
+
+namespace {
+
+// QPalette::Accent, which Qt 6.6 added: named by number, so that a build
+// against an older Qt sets it too when it runs on a newer one.
+constexpr auto kAccent = static_cast<QPalette::ColorRole>(21);
+
+struct RoleColours {
+    QPalette::ColorRole role;
+    QRgb active;
+    QRgb disabled;
+    QRgb inactive;
+};
+
+template <size_t N> QPalette paletteOf(const RoleColours (&roles)[N])
+{
+    QPalette palette;
+    for (const RoleColours &colours : roles) {
+        palette.setColor(QPalette::Active, colours.role, QColor::fromRgba(colours.active));
+        palette.setColor(QPalette::Disabled, colours.role, QColor::fromRgba(colours.disabled));
+        palette.setColor(QPalette::Inactive, colours.role, QColor::fromRgba(colours.inactive));
+    }
+    return palette;
+}
+
+} // namespace
+
+QPalette adwaitaPalette(bool dark)
+{
+    // Active, disabled, inactive.
+    static const RoleColours light[] = {
+        {QPalette::WindowText, 0xff000000, 0xff7d7c7c, 0xff929595},
+        {QPalette::Button, 0xfffaf9f8, 0xfffaf9f8, 0xfffaf9f8},
+        {QPalette::Light, 0xffffffff, 0xffffffff, 0xffffffff},
+        {QPalette::Midlight, 0xffffffff, 0xffffffff, 0xffffffff},
+        {QPalette::Dark, 0xffdbdada, 0xffdbdada, 0xffdbdada},
+        {QPalette::Mid, 0xffffffff, 0xffffffff, 0xffffffff},
+        {QPalette::Text, 0xff000000, 0xff7d7c7c, 0xff000000},
+        {QPalette::BrightText, 0xffffffff, 0xffffffff, 0xffffffff},
+        {QPalette::ButtonText, 0xff000000, 0xff7d7c7c, 0xff000000},
+        {QPalette::Base, 0xfffaf9f8, 0xfffaf9f8, 0xfffaf9f8},
+        {QPalette::Window, 0xfffaf9f8, 0xfffaf9f8, 0xfffaf9f8},
+        {QPalette::Shadow, 0xff0c0c0c, 0xff0c0c0c, 0xff0c0c0c},
+        {QPalette::Highlight, 0xff3584e4, 0xff3584e4, 0xff3584e4},
+        {QPalette::HighlightedText, 0xffffffff, 0xff000000, 0xffffffff},
+        {QPalette::Link, 0xff0000ff, 0xff0000ff, 0xff0000ff},
+        {QPalette::LinkVisited, 0xffff00ff, 0xffff00ff, 0xffff00ff},
+        {QPalette::AlternateBase, 0xffeae9e8, 0xffeae9e8, 0xffeae9e8},
+        {QPalette::NoRole, 0xff000000, 0xff000000, 0xff000000},
+        {QPalette::ToolTipBase, 0xffffffdc, 0xffffffdc, 0xffffffdc},
+        {QPalette::ToolTipText, 0xff000000, 0xff000000, 0xff000000},
+        {QPalette::PlaceholderText, 0xff646464, 0xff646464, 0xff646464},
+        {kAccent, 0xff308cc6, 0xff919191, 0xff308cc6},
+    };
+    static const RoleColours darkVariant[] = {
+        {QPalette::WindowText, 0xffffffff, 0xff989898, 0xff919190},
+        {QPalette::Button, 0xff323232, 0xff323232, 0xff323232},
+        {QPalette::Light, 0xff3e3e3e, 0xff3e3e3e, 0xff3e3e3e},
+        {QPalette::Midlight, 0xff383838, 0xff383838, 0xff383838},
+        {QPalette::Dark, 0xff2c2c2c, 0xff2c2c2c, 0xff2c2c2c},
+        {QPalette::Mid, 0xff383838, 0xff383838, 0xff383838},
+        {QPalette::Text, 0xffffffff, 0xff989898, 0xffffffff},
+        {QPalette::BrightText, 0xffffffff, 0xffffffff, 0xffffffff},
+        {QPalette::ButtonText, 0xffffffff, 0xff989898, 0xffffffff},
+        {QPalette::Base, 0xff323232, 0xff323232, 0xff323232},
+        {QPalette::Window, 0xff323232, 0xff323232, 0xff323232},
+        {QPalette::Shadow, 0xff020202, 0xff020202, 0xff020202},
+        {QPalette::Highlight, 0xff15539e, 0xff15539e, 0xff15539e},
+        {QPalette::HighlightedText, 0xffffffff, 0xffffffff, 0xffffffff},
+        {QPalette::Link, 0xff308cc6, 0xff308cc6, 0xff308cc6},
+        {QPalette::LinkVisited, 0xffff00ff, 0xffff00ff, 0xffff00ff},
+        {QPalette::AlternateBase, 0xff2f2f2f, 0xff2f2f2f, 0xff2f2f2f},
+        {QPalette::NoRole, 0xff000000, 0xff000000, 0xff000000},
+        {QPalette::ToolTipBase, 0xffffffdc, 0xffffffdc, 0xffffffdc},
+        {QPalette::ToolTipText, 0xff000000, 0xff000000, 0xff000000},
+        {QPalette::PlaceholderText, 0xff9b9b9b, 0xff9b9b9b, 0xff9b9b9b},
+        {kAccent, 0xff308cc6, 0xff919191, 0xff308cc6},
+    };
+    return dark ? paletteOf(darkVariant) : paletteOf(light);
 }

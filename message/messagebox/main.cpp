@@ -8,6 +8,7 @@
 #include "keep_gtk_off_the_accessibility_bus.h"
 #include "keys_that_never_press.h"
 #include "minimum_height_follows_width.h"
+#include "quiet_about_the_callers_environment.h"
 #include "quit_on_unix_signals.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 int main()
 {
     exitOnFatalError();
+    quietAboutTheCallersEnvironment();
 
     // The real arguments never reach Qt: options such as -platform or
     // -qwindowtitle must not change the window a script asked for.
@@ -31,12 +33,12 @@ int main()
     keepGtkOffTheAccessibilityBus();
     explainUnreachableDisplayWhileConnecting();
     findSessionBusWithoutLaunchingOne();
-    const bool gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded();
+    const auto gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded();
     QApplication application(toolkitArgc, toolkitArgv);
     displayConnected();
     std::optional<DesktopLookWithoutGtk> desktopLook;
     if (gtkThemeUnloaded) {
-        desktopLook.emplace();
+        desktopLook.emplace(*gtkThemeUnloaded);
     }
 
     QWidget window;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Scripts run this program from cron, systemd units, sudo, su or env -i,
+// where there is no locale and often no runtime directory. Qt then explains
+// on standard error what it did instead (switched to a UTF-8 locale, used a
+// runtime directory of its own), advice meant for the user of a session that
+// this window does not need: its texts are fixed and it keeps no files. Those
+// notices, and only those, are dropped; the caller's environment is left as
+// it is. Call before the application object is created.
+void quietAboutTheCallersEnvironment();
+
+// Whether a toolkit message is one of those notices.
+bool isNoticeAboutTheCallersEnvironment(const char *category, const QString &text);
