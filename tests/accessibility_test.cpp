@@ -269,6 +269,8 @@ void PrintTo(const HearingCase &row, std::ostream *out)
 }
 
 const std::string kMessage = "Dit vester sluit zichzelf, er is geen actie nodig.";
+// The focused button, as Orca 43 (Debian 12) and Orca 48 (Debian 13) say it.
+const std::vector<std::string> kButtonFocused = {"Annuleren push button.", "Annuleren button."};
 
 // How many of the screen reader's utterances contain the fragment.
 size_t count(const std::vector<std::string> &said, const std::string &fragment)
@@ -353,7 +355,7 @@ TEST_P(HearingTest, OrcaAnnouncesTheNotificationOnce)
         ASSERT_TRUE(orca.waitForUtterance(kMessage, 2)) << orca.describe();
     }
     x->pressChord({keysym::Tab});
-    ASSERT_TRUE(orca.waitForUtterance("Annuleren push button.")) << orca.describe();
+    ASSERT_TRUE(orca.waitForUtterance(kButtonFocused)) << orca.describe();
 
     const auto said = orca.utterances();
     EXPECT_EQ(count(said, "Brevanto Notify"), announcements) << orca.describe();
@@ -394,7 +396,7 @@ TEST_F(HearingWithoutASessionBusTest, OrcaAnnouncesTheNotificationOnce)
     ASSERT_TRUE(orca.waitForUtterance(kMessage)) << orca.describe() << "\n" << describeSituation(*program);
     waitForWindow(*program);
     x->pressChord({keysym::Tab});
-    ASSERT_TRUE(orca.waitForUtterance("Annuleren push button.")) << orca.describe();
+    ASSERT_TRUE(orca.waitForUtterance(kButtonFocused)) << orca.describe();
 
     const auto said = orca.utterances();
     EXPECT_EQ(count(said, "Brevanto Notify"), 1U) << orca.describe();

@@ -3,6 +3,7 @@
 #include "gtk_settings.h"
 #include "high_contrast_style.h"
 #include "look_palettes.h"
+#include "pango_font_name.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -224,7 +225,8 @@ DesktopLookWithoutGtk::DesktopLookWithoutGtk(GtkThemeUnloaded unloaded)
 {
     const GtkSettings settings =
         unloaded.settings ? *unloaded.settings : readGtkSettings(toolkitConnection(), screenNumber());
-    QApplication::setFont(fontNamed(settings.fontName));
+    // Qt 6.8 has Pango read the font name; Qt 6.4 splits it at the last space.
+    QApplication::setFont(themeColours ? fontFromPangoName(settings.fontName) : fontNamed(settings.fontName));
     dark = gtkThemeIsDark(settings);
     const QString theme = gtkThemeName(settings);
     if (theme == QStringLiteral("HighContrast")) {

@@ -17,7 +17,8 @@
 // the one the program was built with:
 // - Qt 6.4: the GTK theme's font and Qt's Fusion palette, light or dark,
 //   whatever the GTK theme;
-// - Qt 6.8: the font and the GTK theme's own colours, known here for
+// - Qt 6.8: the font as Pango reads it and the GTK theme's own colours,
+//   known here for
 //   Adwaita (and themes GTK cannot find, which it draws as Adwaita) and
 //   GNOME's High Contrast themes; other themes are left to Qt's theme;
 // - any other Qt: everything is left to Qt's theme.

@@ -7,6 +7,7 @@
 #include "find_session_bus_without_launching_one.h"
 #include "keep_gtk_off_the_accessibility_bus.h"
 #include "keys_that_never_press.h"
+#include "leave_the_desktop_portal_unstarted.h"
 #include "minimum_height_follows_width.h"
 #include "quiet_about_the_callers_environment.h"
 #include "quit_on_unix_signals.h"
@@ -33,6 +34,7 @@ int main()
     keepGtkOffTheAccessibilityBus();
     explainUnreachableDisplayWhileConnecting();
     findSessionBusWithoutLaunchingOne();
+    leaveTheDesktopPortalUnstarted();
     const auto gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded();
     QApplication application(toolkitArgc, toolkitArgv);
     displayConnected();

@@ -3,6 +3,7 @@
 #include "virtual_display.h"
 #include "wait.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +139,19 @@ bool ScreenReader::waitForUtterance(const std::string &text, size_t times)
                    seen += said == text ? 1 : 0;
                }
                return seen >= times || !orca->isRunning();
+           }) &&
+           orca->isRunning();
+}
+
+bool ScreenReader::waitForUtterance(const std::vector<std::string> &texts)
+{
+    return waitUntil([&] {
+               for (const auto &said : utterances()) {
+                   if (std::find(texts.begin(), texts.end(), said) != texts.end()) {
+                       return true;
+                   }
+               }
+               return !orca->isRunning();
            }) &&
            orca->isRunning();
 }

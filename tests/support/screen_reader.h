@@ -32,6 +32,10 @@ class ScreenReader
     // utterances equal to it; returns whether it did.
     bool waitForUtterance(const std::string &text, size_t times = 1);
 
+    // Waits until Orca has said one of the texts (the same thing, as
+    // different versions word it); returns whether it did.
+    bool waitForUtterance(const std::vector<std::string> &texts);
+
     // The log so far and what Orca wrote elsewhere: for failure messages.
     std::string describe();
 

@@ -1,0 +1,10 @@
+#pragma once
+
+// Qt 6.8 asks the desktop portal at start-up whether it can pick colours
+// from the screen, with D-Bus auto-start on: where no portal runs (a bare
+// session, a minimal desktop), the bus starts one for that question and it
+// outlives the window. This window picks no colours and opens no links, the
+// only things Qt's services use the portal for, so Qt is told to leave the
+// portal alone (QT_NO_XDG_DESKTOP_PORTAL), unless the user set that already.
+// Call before the application object is created.
+void leaveTheDesktopPortalUnstarted();
