@@ -2,44 +2,71 @@
 
 #include <QStringList>
 
-#include <utility>
-
 namespace {
 
-// Pango's words for weights, with its values, which Qt 6.8 takes as they are.
-const std::pair<const char *, int> kWeights[] = {
-    {"thin", 100},         {"ultralight", 200},  {"ultra-light", 200},  {"extralight", 200}, {"extra-light", 200},
-    {"light", 300},        {"semilight", 350},   {"semi-light", 350},   {"demilight", 350},  {"demi-light", 350},
-    {"book", 380},         {"regular", 400},     {"medium", 500},       {"semibold", 600},   {"semi-bold", 600},
-    {"demibold", 600},     {"demi-bold", 600},   {"bold", 700},         {"ultrabold", 800},  {"ultra-bold", 800},
-    {"extrabold", 800},    {"extra-bold", 800},  {"heavy", 900},        {"black", 900},      {"ultraheavy", 1000},
-    {"ultra-heavy", 1000}, {"extraheavy", 1000}, {"extra-heavy", 1000},
-};
+// Pango's words for style, weight, stretch, variant and gravity.
+const char *const kStyleWords[] = {
+    "italic",
+    "oblique",
+    "thin",
+    "ultralight",
+    "ultra-light",
+    "extralight",
+    "extra-light",
+    "light",
+    "semilight",
+    "semi-light",
+    "demilight",
+    "demi-light",
+    "book",
+    "regular",
+    "medium",
+    "semibold",
+    "semi-bold",
+    "demibold",
+    "demi-bold",
+    "bold",
+    "ultrabold",
+    "ultra-bold",
+    "extrabold",
+    "extra-bold",
+    "heavy",
+    "black",
+    "ultraheavy",
+    "ultra-heavy",
+    "extraheavy",
+    "extra-heavy",
 
-// Words Pango takes out of the family that Qt's conversion does not use.
-const char *const kIgnored[] = {
-    "normal",          "roman",
-    "small-caps",      "all-small-caps",
-    "petite-caps",     "all-petite-caps",
-    "unicase",         "title-caps",
-    "ultra-condensed", "extra-condensed",
-    "condensed",       "semi-condensed",
-    "semi-expanded",   "expanded",
-    "extra-expanded",  "ultra-expanded",
-    "not-rotated",     "south",
-    "upside-down",     "north",
-    "rotated-left",    "east",
-    "rotated-right",   "west",
+    "normal",
+    "roman",
+    "small-caps",
+    "all-small-caps",
+    "petite-caps",
+    "all-petite-caps",
+    "unicase",
+    "title-caps",
+    "ultra-condensed",
+    "extra-condensed",
+    "condensed",
+    "semi-condensed",
+    "semi-expanded",
+    "expanded",
+    "extra-expanded",
+    "ultra-expanded",
+    "not-rotated",
+    "south",
+    "upside-down",
+    "north",
+    "rotated-left",
+    "east",
+    "rotated-right",
+    "west",
 };
 
 bool isSize(const QString &word, int &points)
 {
-    const QString &number = word;
-    if (number.endsWith(QLatin1String("px"))) {
-        return false; // pixel sizes: left to the default size, as Qt's theme has none for them
-    }
     bool isNumber = false;
-    const double size = number.toDouble(&isNumber);
+    const double size = word.toDouble(&isNumber);
     if (!isNumber || size < 0) {
         return false;
     }
@@ -47,26 +74,11 @@ bool isSize(const QString &word, int &points)
     return true;
 }
 
-// Consumes one style word; returns false for a word of the family.
-bool takeStyleWord(const QString &word, PangoFontName &font)
+bool isStyleWord(const QString &word)
 {
     const QString lower = word.toLower();
-    if (lower == QLatin1String("italic")) {
-        font.style = QFont::StyleItalic;
-        return true;
-    }
-    if (lower == QLatin1String("oblique")) {
-        font.style = QFont::StyleOblique;
-        return true;
-    }
-    for (const auto &[name, weight] : kWeights) {
-        if (lower == QLatin1String(name)) {
-            font.weight = weight;
-            return true;
-        }
-    }
-    for (const char *ignored : kIgnored) {
-        if (lower == QLatin1String(ignored)) {
+    for (const char *styleWord : kStyleWords) {
+        if (lower == QLatin1String(styleWord)) {
             return true;
         }
     }
@@ -84,26 +96,22 @@ PangoFontName parsePangoFontName(const QString &name)
         font.pointSize = points;
         words.removeLast();
     } else if (!words.isEmpty() && words.last().endsWith(QLatin1String("px"))) {
-        words.removeLast();
+        words.removeLast(); // a size in pixels, which Qt's theme does not take either
     }
-    // Style words count only after the family; Pango keeps at least one word.
-    while (words.size() > 1 && takeStyleWord(words.last(), font)) {
+    // Style words count only after the family, which keeps at least one word.
+    while (words.size() > 1 && isStyleWord(words.last())) {
         words.removeLast();
     }
     font.family = words.join(u' ');
-    if (font.family.endsWith(u',')) {
-        font.family.chop(1);
-    }
     return font;
 }
 
 QFont fontFromPangoName(const QString &name)
 {
     const PangoFontName parsed = parsePangoFontName(name);
-    QFont font(parsed.family, -1, parsed.weight);
+    QFont font(parsed.family);
     if (parsed.pointSize > 0) {
-        font.setPointSizeF(parsed.pointSize);
+        font.setPointSize(parsed.pointSize);
     }
-    font.setStyle(parsed.style);
     return font;
 }

@@ -5,13 +5,12 @@
 
 // A GTK font setting such as "DejaVu Serif Bold Italic 9", read the way
 // Pango reads it: the size last, then style, weight, stretch and variant
-// words, the rest the family; and made into a font the way Qt 6.8's GTK 3
-// theme makes one of it (family, weight, style, whole points).
+// words, the rest the family. GTK 3 draws with that family and size, and the
+// weight and style of the theme's style sheet (Adwaita's: regular), which is
+// the font Qt 6.8's GTK 3 theme makes of it, in whole points.
 struct PangoFontName {
     QString family;
     int pointSize = 0; // 0: none given
-    int weight = QFont::Normal;
-    QFont::Style style = QFont::StyleNormal;
 };
 
 PangoFontName parsePangoFontName(const QString &name);
