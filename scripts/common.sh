@@ -17,7 +17,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev)
 # and gdb, whose stacks a test prints when a start hangs.
 TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
     xvfb openbox fonts-dejavu-core dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
-    qt6-gtk-platformtheme xsettingsd gdb)
+    qt6-gtk-platformtheme xsettingsd gdb weston qt6-wayland)
 
 # Runs a command with its output added to build/logs/NAME.log. On failure
 # prints the log's last lines and where the whole log is, and returns its

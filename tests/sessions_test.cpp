@@ -4,6 +4,7 @@
 // empty, and nothing the program started outlives it.
 #include "support/accessibility_bus.h"
 #include "support/notify_fixture.h"
+#include "support/virtual_display.h"
 #include "support/wait.h"
 
 #include <algorithm>
@@ -221,6 +222,44 @@ INSTANTIATE_TEST_SUITE_P(Callers, ScriptCallerTest,
                                            CallerCase{"RuntimeDirectoryMode0755", Caller::RuntimeDirectoryMode0755},
                                            CallerCase{"AnotherUsersHome", Caller::AnotherUsersHome}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A Wayland session without any X server (a compositor run without
+// Xwayland): Qt's Wayland platform shows the window, and SIGTERM ends it.
+TEST_F(SessionTest, WaylandSessionWithoutXShowsTheWindow)
+{
+    const auto runtime = scratch.path() / "wayland-runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::string socket = "brevanto-wayland";
+    ChildProcess compositor(
+        {findProgram("weston"), "--backend=headless-backend.so", "--socket=" + socket, "--no-config", "--idle-time=0"},
+        {{"XDG_RUNTIME_DIR", runtime.string()},
+         {"HOME", (scratch.path() / "home").string()},
+         {"PATH", "/usr/bin:/bin"}},
+        scratch.path(), scratch.path());
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(runtime / socket) || !compositor.isRunning(); }) &&
+                compositor.isRunning())
+        << "weston did not start: " << compositor.standardOutput() << compositor.standardError();
+
+    Environment environment = programEnvironment();
+    environment.erase("DISPLAY");
+    environment["XDG_RUNTIME_DIR"] = runtime.string();
+    environment["WAYLAND_DISPLAY"] = socket;
+    environment["WAYLAND_DEBUG"] = "client"; // the protocol log shows the window
+    auto program = launch({}, environment);
+    EXPECT_TRUE(waitUntil([&] {
+                    const std::string log = program->standardError();
+                    return (log.find("set_title(\"Brevanto Notify\")") != std::string::npos &&
+                            log.find(".attach(wl_buffer@") != std::string::npos) ||
+                           !program->isRunning();
+                }) &&
+                program->isRunning())
+        << "no titled window was drawn on the compositor; standard error:\n"
+        << program->standardError();
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+    compositor.stop(); // SIGTERM: weston ends the helper clients it started
+}
 
 int startsWithoutABus()
 {
