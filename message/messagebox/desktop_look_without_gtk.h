@@ -18,10 +18,11 @@
 // - Qt 6.4: the GTK theme's font and Qt's Fusion palette, light or dark,
 //   whatever the GTK theme;
 // - Qt 6.8: the font as Pango reads it and the GTK theme's own colours,
-//   known here for
-//   Adwaita (and themes GTK cannot find, which it draws as Adwaita) and
-//   GNOME's High Contrast themes; other themes are left to Qt's theme;
-// - any other Qt: everything is left to Qt's theme.
+//   known here for Adwaita (and themes GTK cannot find, which it draws as
+//   Adwaita) and GNOME's High Contrast themes; other themes are left to
+//   Qt's theme;
+// - any other Qt (6.5 to 6.7 and 6.9 on, not checked here): everything is
+//   left to Qt's theme.
 //
 // A platform theme the user chose, another desktop and another platform
 // than X11 are left to the toolkit.
