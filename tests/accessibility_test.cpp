@@ -328,6 +328,12 @@ TEST_P(HearingTest, OrcaAnnouncesTheNotificationOnce)
         otherApplication = focusAnotherApplication(otherWindow);
     }
     ScreenReader orca(session(), scratch.path());
+    if (!focusedOnArrival) {
+        // A screen reader the user runs has long presented the window they
+        // work in; Orca 48 drops what a new application sends while it is
+        // still busy with that at its start.
+        ASSERT_TRUE(orca.waitForUtterance("Another application")) << orca.describe();
+    }
 
     Environment environment = programEnvironment();
     for (const auto &[name, value] : session()) {

@@ -56,7 +56,8 @@ check_layout "$scratch/root/usr"
 hardening_tags="$(lintian --pedantic -I "$package" 2>&1 | grep 'hardening-' || true)"
 [ -z "$hardening_tags" ] || fail "lintian reports missing hardening: $hardening_tags"
 not_shown_by_debian=(--nocfprotection)
-if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+checks_known="$(hardening-check --help 2>&1 || true)"
+if grep -q -- --nobranchprotection <<<"$checks_known"; then
     not_shown_by_debian+=(--nobranchprotection)
 fi
 hardening_report="$(hardening-check "${not_shown_by_debian[@]}" "$scratch/root/usr/bin/brevanto-notify" 2>&1)" ||

@@ -3,7 +3,6 @@
 #include "virtual_display.h"
 #include "wait.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -136,7 +135,7 @@ bool ScreenReader::waitForUtterance(const std::string &text, size_t times)
     return waitUntil([&] {
                size_t seen = 0;
                for (const auto &said : utterances()) {
-                   seen += said == text ? 1 : 0;
+                   seen += said.find(text) != std::string::npos ? 1 : 0;
                }
                return seen >= times || !orca->isRunning();
            }) &&
@@ -147,8 +146,10 @@ bool ScreenReader::waitForUtterance(const std::vector<std::string> &texts)
 {
     return waitUntil([&] {
                for (const auto &said : utterances()) {
-                   if (std::find(texts.begin(), texts.end(), said) != texts.end()) {
-                       return true;
+                   for (const auto &text : texts) {
+                       if (said.find(text) != std::string::npos) {
+                           return true;
+                       }
                    }
                }
                return !orca->isRunning();

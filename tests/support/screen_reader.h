@@ -28,8 +28,9 @@ class ScreenReader
     // What Orca has said so far, one entry per utterance, in order.
     std::vector<std::string> utterances();
 
-    // Waits until Orca has said the text, with at least the given number of
-    // utterances equal to it; returns whether it did.
+    // Waits until Orca has said the text, in at least the given number of
+    // utterances (Orca 48 says a window's name and its text in one);
+    // returns whether it did.
     bool waitForUtterance(const std::string &text, size_t times = 1);
 
     // Waits until Orca has said one of the texts (the same thing, as
