@@ -250,7 +250,7 @@ TEST_F(SessionTest, WaylandSessionWithoutXShowsTheWindow)
     EXPECT_TRUE(waitUntil([&] {
                     const std::string log = program->standardError();
                     return (log.find("set_title(\"Brevanto Notify\")") != std::string::npos &&
-                            log.find(".attach(wl_buffer@") != std::string::npos) ||
+                            log.find(".attach(wl_buffer") != std::string::npos) ||
                            !program->isRunning();
                 }) &&
                 program->isRunning())
