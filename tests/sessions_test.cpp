@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +85,18 @@ void PrintTo(const NoBusCase &row, std::ostream *out)
 
 class NoSessionBusTest : public SessionTest, public ::testing::WithParamInterface<NoBusCase>
 {
+  protected:
+    bool dbusLaunchWatchesTheDisplay()
+    {
+        for (const pid_t pid : strangersOnDisplay()) {
+            std::ifstream name("/proc/" + std::to_string(pid) + "/comm");
+            std::string command;
+            if (std::getline(name, command) && command == "dbus-launch") {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 TEST_P(NoSessionBusTest, ShowsTheWindowAndEndsCleanly)
@@ -106,6 +119,11 @@ TEST_P(NoSessionBusTest, ShowsTheWindowAndEndsCleanly)
     case NoBus::BusPublishedOnTheDisplay:
     case NoBus::PublishedBusGone:
         published = std::make_unique<PublishedSessionBus>(display->name(), scratch.path());
+        // dbus-launch's watcher connects to the display after dbus-launch
+        // has ended, and stays while the display lives: it is the
+        // session's, not something the program left.
+        ASSERT_TRUE(waitUntil([&] { return dbusLaunchWatchesTheDisplay(); }))
+            << "dbus-launch never watched the display";
         if (situation == NoBus::PublishedBusGone) {
             published->stop();
         }
