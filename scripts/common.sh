@@ -8,7 +8,7 @@ BUILD_DIR="$REPO_ROOT/build"
 LOG_DIR="$BUILD_DIR/logs"
 
 # Packages needed to build the program.
-BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev libfontconfig-dev)
 # ...and to build and run its tests and benchmark: X, the window manager, the
 # accessibility bus and the screen reader the tests start themselves, the
 # bus a display publishes in a session without one (dbus-launch), another
@@ -16,7 +16,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev)
 # recommends it), a settings daemon such as GNOME and Xfce run (xsettingsd),
 # and gdb, whose stacks a test prints when a start hangs.
 TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
-    xvfb openbox fonts-dejavu-core dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
+    xvfb openbox fonts-dejavu-core fonts-cantarell dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
     qt6-gtk-platformtheme xsettingsd gdb weston qt6-wayland)
 
 # Runs a command with its output added to build/logs/NAME.log. On failure

@@ -11,6 +11,7 @@
 #include "minimum_height_follows_width.h"
 #include "quiet_about_the_callers_environment.h"
 #include "quit_on_unix_signals.h"
+#include "register_only_the_fonts_the_window_uses.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,6 +43,7 @@ int main()
     if (gtkThemeUnloaded) {
         desktopLook.emplace(*gtkThemeUnloaded);
     }
+    registerOnlyTheFontsTheWindowUses();
 
     QWidget window;
     // Before anything about the window changes: an accessibility event

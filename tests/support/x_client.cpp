@@ -354,3 +354,27 @@ void XClient::pressChord(const std::vector<uint32_t> &keysyms)
     }
     free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
+
+std::string firstDifference(const Image &ours, const Image &theirs)
+{
+    std::ostringstream out;
+    if (ours.width != theirs.width || ours.height != theirs.height) {
+        out << "sizes differ: " << ours.width << "x" << ours.height << " against " << theirs.width << "x"
+            << theirs.height;
+        return out.str();
+    }
+    size_t differing = 0;
+    size_t first = ours.pixels.size();
+    for (size_t i = 0; i < ours.pixels.size(); ++i) {
+        if (ours.pixels[i] != theirs.pixels[i]) {
+            first = std::min(first, i);
+            ++differing;
+        }
+    }
+    if (differing > 0) {
+        out << differing << " pixels differ, the first at (" << first % static_cast<size_t>(ours.width) << ", "
+            << first / static_cast<size_t>(ours.width) << "): 0x" << std::hex << ours.pixels[first] << " against 0x"
+            << theirs.pixels[first];
+    }
+    return out.str();
+}

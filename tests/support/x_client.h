@@ -31,6 +31,9 @@ struct Image {
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
 };
 
+// Empty when the two are the same pixel for pixel; otherwise how they differ.
+std::string firstDifference(const Image &ours, const Image &theirs);
+
 // Keysyms the tests type.
 namespace keysym {
 inline constexpr uint32_t Space = 0x0020;

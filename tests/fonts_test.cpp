@@ -1,0 +1,170 @@
+// The text is drawn in the face, size and rendering that the user's font
+// configuration picks with every installed font visible, although the
+// program shows Qt only the families it uses; and fontconfig's caches stay
+// as they were.
+#include "support/notify_fixture.h"
+#include "support/wait.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+struct FontCase {
+    const char *name;
+    const char *desktop;        // whose variables the session has
+    const char *settingsDaemon; // what the desktop's settings daemon publishes (xsettingsd), if it runs
+    const char *kdeGlobals;     // the user's kdeglobals, if any
+    const char *userFontsConf;  // the user's fontconfig/fonts.conf, if any
+    const char *userFontFrom;   // a font file copied into the user's own fonts folder, if any
+    const char *language;       // LANG
+};
+
+void PrintTo(const FontCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// Every file under fontconfig's cache folders, with its size and time.
+std::map<std::string, std::string> cacheState(const std::filesystem::path &home)
+{
+    std::map<std::string, std::string> state;
+    const std::filesystem::path folders[] = {home / ".cache/fontconfig", "/var/cache/fontconfig"};
+    for (const auto &folder : folders) {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            std::error_code ignored;
+            const auto size = entry->is_regular_file(ignored) ? entry->file_size(ignored) : 0;
+            const auto time = std::filesystem::last_write_time(entry->path(), ignored).time_since_epoch().count();
+            state[entry->path().string()] = std::to_string(size) + " " + std::to_string(time);
+        }
+    }
+    return state;
+}
+
+class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCase>
+{
+  protected:
+    void SetUp() override
+    {
+        const FontCase &row = GetParam();
+        const auto home = scratch.path() / "home";
+        if (row.kdeGlobals != nullptr) {
+            std::filesystem::create_directories(home / ".config");
+            std::ofstream(home / ".config/kdeglobals") << row.kdeGlobals;
+        }
+        if (row.userFontsConf != nullptr) {
+            std::filesystem::create_directories(home / ".config/fontconfig");
+            std::ofstream(home / ".config/fontconfig/fonts.conf") << row.userFontsConf;
+        }
+        if (row.userFontFrom != nullptr) {
+            std::filesystem::create_directories(home / ".local/share/fonts");
+            std::filesystem::copy_file(row.userFontFrom, home / ".local/share/fonts" /
+                                                             std::filesystem::path(row.userFontFrom).filename());
+        }
+        if (row.settingsDaemon != nullptr) {
+            const auto path = scratch.path() / "xsettingsd.conf";
+            std::ofstream(path) << row.settingsDaemon;
+            settingsDaemon = std::make_unique<ChildProcess>(
+                std::vector<std::string>{findProgram("xsettingsd"), "-c", path.string()},
+                Environment{{"DISPLAY", display->name()}}, scratch.path(), scratch.path());
+            if (!waitUntil([&] { return x->selectionHasOwner("_XSETTINGS_S0") || !settingsDaemon->isRunning(); }) ||
+                !settingsDaemon->isRunning()) {
+                throw std::runtime_error("xsettingsd did not start: " + settingsDaemon->standardError());
+            }
+        }
+        environment = with(programEnvironment(), desktopVariables(row.desktop));
+        environment["LANG"] = row.language;
+    }
+
+    Image windowStartedWith(const Environment &programEnvironment)
+    {
+        auto program = launch({}, programEnvironment);
+        const xcb_window_t window = waitForWindow(*program, showsMoreThanOneColour);
+        Image image = settledCapture(window, showsMoreThanOneColour);
+        program->sendSignal(SIGTERM);
+        expectOrderlyExit(*program);
+        return image;
+    }
+
+    Environment environment;
+
+  private:
+    std::unique_ptr<ChildProcess> settingsDaemon;
+};
+
+TEST_P(FontTest, DrawsTheTextAsWithEveryFontVisible)
+{
+    Environment everyFont = environment;
+    everyFont["LD_PRELOAD"] = ALL_FONTS_VISIBLE_PATH;
+    // A sanitizer build wants its own runtime first; the shim calls nothing.
+    everyFont["ASAN_OPTIONS"] = environment.count("ASAN_OPTIONS") > 0
+                                    ? environment["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+                                    : "verify_asan_link_order=0";
+    const Image reference = windowStartedWith(everyFont);
+
+    const auto home = scratch.path() / "home";
+    const auto cachesBefore = cacheState(home);
+    const Image ours = windowStartedWith(environment);
+    EXPECT_EQ(firstDifference(ours, reference), "");
+    EXPECT_EQ(cacheState(home), cachesBefore) << "a fontconfig cache was written";
+}
+
+// The user's rules go to fontconfig as the user wrote them.
+constexpr const char *kPreferSerifForSans = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <alias><family>sans-serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+</fontconfig>
+)";
+constexpr const char *kSharpText = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>false</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintfull</const></edit>
+  </match>
+</fontconfig>
+)";
+constexpr const char *kSubpixelText = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <test name="family"><string>DejaVu Sans</string></test>
+    <edit name="rgba" mode="assign"><const>rgb</const></edit>
+    <edit name="lcdfilter" mode="assign"><const>lcdlight</const></edit>
+  </match>
+</fontconfig>
+)";
+// The user keeps their own copy of a font and hides the system's.
+constexpr const char *kOwnCopyOnly = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <selectfont><rejectfont><glob>/usr/share/fonts/*/DejaVuSerif*</glob></rejectfont></selectfont>
+</fontconfig>
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, FontTest,
+    ::testing::Values(FontCase{"BareQtDefault", "bare", nullptr, nullptr, nullptr, nullptr, "C.UTF-8"},
+                      FontCase{"GnomeCantarell", "GNOME", "Gtk/FontName \"Cantarell 11\"\n", nullptr, nullptr, nullptr,
+                               "nl_NL.UTF-8"},
+                      FontCase{"GnomeFontNotInstalled", "GNOME", "Gtk/FontName \"Noto Sans 10\"\n", nullptr, nullptr,
+                               nullptr, "C.UTF-8"},
+                      FontCase{"XfceGenericSans", "XFCE", "Net/ThemeName \"Xfce\"\nGtk/FontName \"Sans 10\"\n", nullptr,
+                               nullptr, nullptr, "C.UTF-8"},
+                      FontCase{"KdeFont", "KDE", nullptr, "[General]\nfont=DejaVu Serif,12,-1,5,50,0,0,0,0,0\n",
+                               nullptr, nullptr, "C.UTF-8"},
+                      FontCase{"UserAliasPrefersSerif", "bare", nullptr, nullptr, kPreferSerifForSans, nullptr,
+                               "C.UTF-8"},
+                      FontCase{"UserRuleSharpText", "GNOME", nullptr, nullptr, kSharpText, nullptr, "C.UTF-8"},
+                      FontCase{"UserRuleSubpixelText", "bare", nullptr, nullptr, kSubpixelText, nullptr, "C.UTF-8"},
+                      FontCase{"FontInTheUsersOwnFolder", "GNOME", "Gtk/FontName \"DejaVu Serif 12\"\n", nullptr,
+                               kOwnCopyOnly, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "C.UTF-8"},
+                      FontCase{"JapaneseLocaleLatinFonts", "bare", nullptr, nullptr, nullptr, nullptr, "ja_JP.UTF-8"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
