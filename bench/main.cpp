@@ -7,6 +7,7 @@
 #include "desktop_session.h"
 #include "probe.h"
 #include "report.h"
+#include "slow_link.h"
 #include "support/desktops.h"
 #include "support/virtual_display.h"
 
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,6 +43,7 @@ struct Options {
     std::set<bool> accessibility;
     bool sessionBus = true;
     std::filesystem::path extraFonts;
+    int roundTripMs = 0; // when set, count round trips instead
     std::filesystem::path output = "build/bench";
     std::string program = BREVANTO_NOTIFY_PATH;
 };
@@ -65,9 +68,15 @@ bool parseOptions(const QStringList &arguments, Options &options)
                                    "Also give every program the fonts under DIR, as a desktop installs them "
                                    "(./scripts/bench --desktop-fonts fetches GNOME's and KDE's).",
                                    "DIR");
+    const QCommandLineOption roundTrip("round-trip-ms",
+                                       "Instead, count the round trips each program waits for before its first "
+                                       "frame: bare desktop, assistive technology off, through a link with this "
+                                       "round trip and through one without delay.",
+                                       "MS");
     const QCommandLineOption output("output", "Where results.csv and results.png go.", "DIR", "build/bench");
     const QCommandLineOption program("program", "The brevanto-notify to measure.", "PATH", BREVANTO_NOTIFY_PATH);
-    parser.addOptions({rounds, idleSeconds, only, desktop, accessibility, sessionBus, fonts, output, program});
+    parser.addOptions(
+        {rounds, idleSeconds, only, desktop, accessibility, sessionBus, fonts, roundTrip, output, program});
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "brevanto-bench: %s\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
         return false;
@@ -92,7 +101,8 @@ bool parseOptions(const QStringList &arguments, Options &options)
         into = value;
         return true;
     };
-    if (!wholeNumber(rounds, 1, options.rounds) || !wholeNumber(idleSeconds, 0, options.idleSeconds)) {
+    if (!wholeNumber(rounds, 1, options.rounds) || !wholeNumber(idleSeconds, 0, options.idleSeconds) ||
+        (parser.isSet(roundTrip) && !wholeNumber(roundTrip, 1, options.roundTripMs))) {
         return false;
     }
     for (const QString &name : parser.values(only)) {
@@ -329,6 +339,78 @@ void writeResults(const std::vector<ProbeResult> &results, const std::vector<std
                 charted ? "" : " (could not be written)");
 }
 
+// Each program's settled first frame through a link without delay and
+// through one with the round trip; the difference over the round trip is the
+// number of replies it waited for on the way. Bare desktop, assistive
+// technology off. Returns false when interrupted.
+bool countRoundTrips(const Options &options, const std::vector<Contender> &contenders,
+                     const std::filesystem::path &scratch)
+{
+    // A program on another machine cannot share memory with the X server, so
+    // the display offers no MIT-SHM, as over ssh -X.
+    const auto directory = scratch / "session-slow-link";
+    std::filesystem::create_directories(directory);
+    std::vector<Session> sessions;
+    sessions.push_back(Session{false,
+                               std::make_unique<VirtualDisplay>(directory, kDefaultScreen, WindowManager::None,
+                                                                std::vector<std::string>{"-extension", "MIT-SHM"}),
+                               nullptr});
+    sessions.front().bus = std::make_unique<DesktopSession>(sessions.front().display->name(), directory / "bus", false);
+    Options bareOnly = options;
+    bareOnly.desktops = {"bare"};
+    const std::vector<Setting> settings = settingsFor(sessions, bareOnly, scratch);
+    const Setting *bare = &settings.front();
+    const std::filesystem::path &output = options.output;
+    const int delays[] = {0, options.roundTripMs};
+    std::map<std::string, std::map<int, std::vector<double>>> settled;
+    for (const int delay : delays) {
+        SlowLink link(bare->session->display->name(), std::chrono::milliseconds(delay));
+        Setting linked = *bare;
+        linked.probe.programDisplay = link.name();
+        linked.probe.idlePeriod = std::chrono::seconds(0);
+        if (!warmUp({linked}, contenders)) {
+            return false;
+        }
+        for (int round = 0; round < options.rounds; ++round) {
+            for (size_t index = 0; index < contenders.size(); ++index) {
+                if (stopRequested) {
+                    return false;
+                }
+                const Contender &contender = contenders[(index + static_cast<size_t>(round)) % contenders.size()];
+                const ProbeResult result = probe(contender, Ending::Terminate, linked.probe);
+                std::printf("round %2d round trip %3d ms %-16s settled %7.1f ms, %s\n", round + 1, delay,
+                            result.program.c_str(), result.settledMs, result.exitStatus.c_str());
+                std::fflush(stdout);
+                if (result.settledMs >= 0) {
+                    settled[result.program][delay].push_back(result.settledMs);
+                }
+            }
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        if (values.empty()) {
+            return -1.0;
+        }
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::filesystem::create_directories(output);
+    std::ofstream csv(output / "round-trips.csv");
+    csv << "program,settled_ms_no_delay,settled_ms_delayed,round_trip_ms,round_trips\n";
+    std::printf("\n%-16s %22s %22s %12s\n", "program", "settled, no delay (ms)", "settled, delayed (ms)",
+                "round trips");
+    for (const auto &contender : contenders) {
+        const double direct = median(settled[contender.name][0]);
+        const double delayed = median(settled[contender.name][options.roundTripMs]);
+        const double trips = direct >= 0 && delayed >= 0 ? (delayed - direct) / options.roundTripMs : -1;
+        std::printf("%-16s %22.1f %22.1f %12.1f\n", contender.name.c_str(), direct, delayed, trips);
+        csv << contender.name << "," << direct << "," << delayed << "," << options.roundTripMs << "," << trips << "\n";
+    }
+    std::printf("(medians of %d rounds; round trip %d ms; figures in %s)\n", options.rounds, options.roundTripMs,
+                (output / "round-trips.csv").c_str());
+    return true;
+}
+
 // Returns the exit status: 1 when brevanto-notify failed to show its window
 // in any start, which no figure can stand for.
 int measure(const Options &options, char **argv)
@@ -347,6 +429,9 @@ int measure(const Options &options, char **argv)
         std::filesystem::create_directories(scratch.path() / directory);
     }
     chmod((scratch.path() / "runtime").c_str(), 0700);
+    if (options.roundTripMs > 0) {
+        return countRoundTrips(options, contenders, scratch.path()) ? 0 : interrupted();
+    }
     const std::vector<Session> sessions = startSessions(options, scratch.path());
     const std::vector<Setting> settings = settingsFor(sessions, options, scratch.path());
     printPlan(options, sessions, settings, programs);

@@ -138,7 +138,7 @@ ProbeResult probe(const Contender &contender, Ending ending, const ProbeSettings
     result.ending = ending;
 
     Environment environment(settings.environment.begin(), settings.environment.end());
-    environment["DISPLAY"] = settings.display;
+    environment["DISPLAY"] = settings.programDisplay.empty() ? settings.display : settings.programDisplay;
     const Clock::time_point start = Clock::now();
     ChildProcess program(contender.argv, environment, settings.scratch, settings.scratch);
     const pid_t pid = program.pid();

@@ -11,6 +11,7 @@ enum class Ending { Terminate, CloseRequest };
 
 struct ProbeSettings {
     std::string display;
+    std::string programDisplay; // where the program connects, if not display (a slow link)
     std::map<std::string, std::string> environment;
     std::filesystem::path scratch;
     std::chrono::milliseconds quietPeriod{700}; // no pixel change for this long: settled

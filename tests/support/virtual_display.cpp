@@ -58,7 +58,7 @@ std::string windowManagerConfig(const std::filesystem::path &scratch, WindowMana
 } // namespace
 
 VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen,
-                               WindowManager windowManagerKind)
+                               WindowManager windowManagerKind, const std::vector<std::string> &serverOptions)
     : scratch(scratchDirectory / "display")
 {
     std::filesystem::create_directories(scratch);
@@ -70,10 +70,11 @@ VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, co
     }
     fcntl(numberPipe[1], F_SETFD, 0);
     const Environment serverEnvironment = {{"PATH", "/usr/bin:/bin"}};
-    server = std::make_unique<ChildProcess>(std::vector<std::string>{findProgram("Xvfb"), "-displayfd",
-                                                                     std::to_string(numberPipe[1]), "-screen", "0",
-                                                                     screen, "-nolisten", "tcp", "-noreset"},
-                                            serverEnvironment, scratch, scratch);
+    std::vector<std::string> serverCommand = {findProgram("Xvfb"), "-displayfd", std::to_string(numberPipe[1]),
+                                              "-screen",           "0",          screen,
+                                              "-nolisten",         "tcp",        "-noreset"};
+    serverCommand.insert(serverCommand.end(), serverOptions.begin(), serverOptions.end());
+    server = std::make_unique<ChildProcess>(serverCommand, serverEnvironment, scratch, scratch);
     close(numberPipe[1]);
 
     std::string reported;

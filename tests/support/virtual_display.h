@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A private X display for the tests: an Xvfb server and an openbox window
 // manager, both started here and stopped by their pids on destruction.
@@ -20,9 +21,10 @@ enum class WindowManager {
 class VirtualDisplay
 {
   public:
-    // screen: Xvfb's WIDTHxHEIGHTxDEPTH.
+    // screen: Xvfb's WIDTHxHEIGHTxDEPTH; serverOptions: more of Xvfb's options.
     explicit VirtualDisplay(const std::filesystem::path &scratchDirectory, const std::string &screen = kDefaultScreen,
-                            WindowManager windowManagerKind = WindowManager::FocusingNewWindows);
+                            WindowManager windowManagerKind = WindowManager::FocusingNewWindows,
+                            const std::vector<std::string> &serverOptions = {});
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay &) = delete;
     VirtualDisplay &operator=(const VirtualDisplay &) = delete;
