@@ -125,6 +125,23 @@ class AccessibilityTest : public NotifyTest
         return count;
     }
 
+    // Whether a process has a top-level accessible in the active state.
+    bool activeAccessibleWindowOf(pid_t pid)
+    {
+        Accessible desktop(atspi_get_desktop(0));
+        for (auto &application : childrenOf(desktop.get())) {
+            if (static_cast<pid_t>(atspi_accessible_get_process_id(application.get(), nullptr)) != pid) {
+                continue;
+            }
+            for (auto &window : childrenOf(application.get())) {
+                if (hasState(window.get(), ATSPI_STATE_ACTIVE)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     std::unique_ptr<ChildProcess> launchAccessible()
     {
         Environment environment = programEnvironment();
@@ -313,6 +330,13 @@ class HearingTest : public AccessibilityTest, public ::testing::WithParamInterfa
         x->requestActivate(window);
         if (!waitUntil([&] { return x->activeWindow() == window; })) {
             throw std::runtime_error("the other application never got the focus\n" + describeSituation(*other));
+        }
+        // As for a screen reader started on a desktop in use: the focused
+        // window is on the accessibility bus and says it is active, which is
+        // what a starting screen reader looks for to present it.
+        if (!waitUntil([&] { return activeAccessibleWindowOf(other->pid()); })) {
+            throw std::runtime_error("the other application never showed an active window on the accessibility bus\n" +
+                                     describeSituation(*other));
         }
         return other;
     }
