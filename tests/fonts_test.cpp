@@ -61,9 +61,10 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
             std::ofstream(home / ".config/fontconfig/fonts.conf") << row.userFontsConf;
         }
         if (row.userFontFrom != nullptr) {
-            std::filesystem::create_directories(home / ".local/share/fonts");
-            std::filesystem::copy_file(row.userFontFrom, home / ".local/share/fonts" /
-                                                             std::filesystem::path(row.userFontFrom).filename());
+            const auto folder = home / ".local/share/fonts";
+            std::filesystem::create_directories(folder);
+            std::filesystem::copy_file(row.userFontFrom, folder / std::filesystem::path(row.userFontFrom).filename());
+            cacheInTheUsersHome(folder, home);
         }
         if (row.settingsDaemon != nullptr) {
             const auto path = scratch.path() / "xsettingsd.conf";
@@ -93,6 +94,25 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
     Environment environment;
 
   private:
+    // A new font folder gets its cache on first use, in the first cache
+    // folder that fontconfig may write to: for root, the system's, where it
+    // would outlive the test and show up in the cache check of a test
+    // running beside this one. So it is made beforehand, in the user's.
+    void cacheInTheUsersHome(const std::filesystem::path &folder, const std::filesystem::path &home)
+    {
+        const auto configuration = scratch.path() / "user-fonts-cache.conf";
+        std::ofstream(configuration) << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << folder.string()
+                                     << "</dir>\n  <cachedir>" << (home / ".cache/fontconfig").string()
+                                     << "</cachedir>\n</fontconfig>\n";
+        ChildProcess cache({findProgram("fc-cache"), folder.string()},
+                           {{"FONTCONFIG_FILE", configuration.string()}, {"HOME", home.string()}}, scratch.path(),
+                           scratch.path());
+        const auto status = cache.waitForExit(std::chrono::minutes(2));
+        if (!status || !status->exitedNormally || status->code != 0) {
+            throw std::runtime_error("fc-cache could not cache " + folder.string() + ": " + cache.standardError());
+        }
+    }
+
     std::unique_ptr<ChildProcess> settingsDaemon;
 };
 
