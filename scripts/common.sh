@@ -18,6 +18,23 @@ BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev libf
 TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
     xvfb openbox fonts-dejavu-core fonts-cantarell dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
     qt6-gtk-platformtheme xsettingsd gdb weston qt6-wayland)
+# ...and to build the fuzzers: clang with its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+
+# Sanitizer reports end the process with a failure; leaks the toolkit's own
+# libraries keep are listed in tests/sanitizers/lsan.supp.
+export_sanitizer_options() {
+    export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$REPO_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+}
+
+# Configures and builds build/fuzz/: the fuzzers, with clang.
+build_fuzzers() {
+    echo "Building $(basename "$BUILD_DIR")/fuzz/ with clang's libFuzzer (log: $LOG_DIR/build-fuzz.log) ..."
+    run_logged build-fuzz configure_and_build "$BUILD_DIR/fuzz" -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANTO_FUZZ=ON "$@" -- fuzzers
+}
 
 # Runs a command with its output added to build/logs/NAME.log. On failure
 # prints the log's last lines and where the whole log is, and returns its

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+using namespace std::literals;
 
 // Builds an _XSETTINGS_SETTINGS property as a settings daemon writes it.
 class XSettingsProperty
@@ -186,12 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
         XSettingsCase{"LongNamesAreSkipped",
                       XSettingsProperty().string(kLongName, kLongName).string("Gtk/FontName", "Serif 14").bytes(),
                       "Serif 14", "Adwaita"},
-        XSettingsCase{"HeaderOnlyPartly", std::string("\0\0\0\0\1\0", 6), "Sans 10", "Adwaita"}),
+        XSettingsCase{"HeaderOnlyPartly", std::string("\0\0\0\0\1\0", 6), "Sans 10", "Adwaita"},
+        XSettingsCase{"NulEndsAValue",
+                      XSettingsProperty()
+                          .string("Gtk/FontName", std::string("Cantarell 11\0Serif 40", 22))
+                          .string("Net/ThemeName", std::string("\0HighContrast", 13))
+                          .bytes(),
+                      "Cantarell 11", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct KeyFileCase {
     const char *name;
-    const char *text;
+    std::string_view text;
     const char *fontName;
     const char *themeName;
     bool preferDark;
@@ -236,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyFileCase{"PreferDarkTurnedOff",
                     "[Settings]\ngtk-application-prefer-dark-theme=true\ngtk-application-prefer-dark-theme=false\n",
                     "Sans 10", "Adwaita", false},
-        KeyFileCase{"LinesWithoutEquals", "[Settings]\ngtk-font-name\n=\n[Settings\n", "Sans 10", "Adwaita", false}),
+        KeyFileCase{"LinesWithoutEquals", "[Settings]\ngtk-font-name\n=\n[Settings\n", "Sans 10", "Adwaita", false},
+        KeyFileCase{"NulEndsALine", "[Settings]\ngtk-theme-name=Adw\0aita\ngtk-font-name=Serif 9\0\n"sv, "Serif 9",
+                    "Adw", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -43,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FontNameCase{"NoSize", "Sans Bold", "Sans", 0},
                       FontNameCase{"OnlyAStyleWord", "Bold 10", "Bold", 10},
                       FontNameCase{"ExtraSpaces", "  Sans   Italic   10 ", "Sans", 10},
-                      FontNameCase{"Empty", "", "", 0}),
+                      FontNameCase{"Empty", "", "", 0},
+                      // Beyond what Pango takes as a size, so part of the family.
+                      FontNameCase{"SizeAboveAMillionPoints", "Sans 2000000000", "Sans 2000000000", 0},
+                      FontNameCase{"SizeBeyondAnyInteger", "Sans 1e40", "Sans 1e40", 0},
+                      FontNameCase{"SizeNotANumber", "Sans nan", "Sans nan", 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

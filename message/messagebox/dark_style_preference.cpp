@@ -43,7 +43,11 @@ DarkStylePreference::DarkStylePreference()
 bool DarkStylePreference::prefersDark()
 {
     answer.waitForFinished();
-    const QDBusMessage reply = answer.reply();
+    return replyPrefersDark(answer.reply());
+}
+
+bool replyPrefersDark(const QDBusMessage &reply)
+{
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusMessage>
 #include <QDBusPendingCall>
 
 // GNOME's Dark style (color-scheme 'prefer-dark'), which GTK 3 programs do
@@ -18,3 +19,7 @@ class DarkStylePreference
   private:
     QDBusPendingCall answer;
 };
+
+// The portal's answer to Settings.Read of org.freedesktop.appearance
+// color-scheme, however it came: true only for "prefer dark".
+bool replyPrefersDark(const QDBusMessage &reply);

@@ -21,6 +21,9 @@ namespace {
 // A transport D-Bus does not know: connecting fails at once, with no child.
 constexpr const char *kNoSessionBus = "disabled:";
 
+// The id and its line end; more than that is not a machine id.
+constexpr size_t kMachineIdFileBytes = 64;
+
 bool userBusExists()
 {
     const QByteArray runtimeDirectory = qgetenv("XDG_RUNTIME_DIR");
@@ -37,9 +40,10 @@ std::string machineId()
 {
     for (const char *path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
         std::ifstream file(path);
-        std::string id;
-        if (std::getline(file, id) && id.size() == 32 &&
-            id.find_first_not_of("0123456789abcdef") == std::string::npos) {
+        std::string text(kMachineIdFileBytes, '\0');
+        file.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(file.gcount()));
+        if (std::string id = machineIdFrom(text); !id.empty()) {
             return id;
         }
     }
@@ -57,10 +61,9 @@ std::string addressPublishedOn(xcb_connection_t *connection)
         return {};
     }
     const std::string selectionName = std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machine;
-    const std::string address =
+    return sessionBusAddressFrom(
         selectionOwnerProperty(connection, selectionName, "_DBUS_SESSION_BUS_ADDRESS", XCB_ATOM_STRING, 4096)
-            .value_or(std::string());
-    return address.find('\0') == std::string::npos ? address : std::string();
+            .value_or(std::string()));
 }
 
 // Says nothing: what the X libraries say about a display that cannot be
@@ -93,6 +96,20 @@ std::string addressPublishedOnTheDisplay()
 }
 
 } // namespace
+
+std::string machineIdFrom(std::string_view fileText)
+{
+    const std::string_view id = fileText.substr(0, fileText.find('\n'));
+    if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+        return {};
+    }
+    return std::string(id);
+}
+
+std::string sessionBusAddressFrom(std::string_view property)
+{
+    return property.find('\0') == std::string_view::npos ? std::string(property) : std::string();
+}
 
 void findSessionBusWithoutLaunchingOne()
 {

@@ -187,6 +187,7 @@ void applyXSettings(std::string_view data, GtkSettings &settings)
             if (!reader.read32(valueLength) || !reader.readPaddedString(valueLength, value)) {
                 return;
             }
+            value = value.substr(0, value.find('\0')); // GTK reads it as a C string
             if (name == "Gtk/FontName") {
                 settings.fontName = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
             } else if (name == "Net/ThemeName") {
@@ -207,7 +208,9 @@ void applyGtkKeyFile(std::string_view text, GtkSettings &settings)
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        const std::string_view line = trimmed(text.substr(start, end - start));
+        // GKeyFile reads each line as a C string.
+        const std::string_view whole = text.substr(start, end - start);
+        const std::string_view line = trimmed(whole.substr(0, whole.find('\0')));
         start = end + 1;
         if (line.empty() || line.front() == '#') {
             continue;

@@ -63,11 +63,15 @@ const char *const kStyleWords[] = {
     "west",
 };
 
+// Pango takes sizes up to a million points; a word beyond that (or not a
+// number at all) is part of the family.
+constexpr double kLargestSize = 1000000;
+
 bool isSize(const QString &word, int &points)
 {
     bool isNumber = false;
     const double size = word.toDouble(&isNumber);
-    if (!isNumber || size < 0) {
+    if (!isNumber || !(size >= 0 && size <= kLargestSize)) {
         return false;
     }
     points = static_cast<int>(size);
