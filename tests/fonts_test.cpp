@@ -67,15 +67,7 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
             cacheInTheUsersHome(folder, home);
         }
         if (row.settingsDaemon != nullptr) {
-            const auto path = scratch.path() / "xsettingsd.conf";
-            std::ofstream(path) << row.settingsDaemon;
-            settingsDaemon = std::make_unique<ChildProcess>(
-                std::vector<std::string>{findProgram("xsettingsd"), "-c", path.string()},
-                Environment{{"DISPLAY", display->name()}}, scratch.path(), scratch.path());
-            if (!waitUntil([&] { return x->selectionHasOwner("_XSETTINGS_S0") || !settingsDaemon->isRunning(); }) ||
-                !settingsDaemon->isRunning()) {
-                throw std::runtime_error("xsettingsd did not start: " + settingsDaemon->standardError());
-            }
+            startSettingsDaemon(row.settingsDaemon);
         }
         environment = with(programEnvironment(), desktopVariables(row.desktop));
         environment["LANG"] = row.language;
@@ -112,8 +104,6 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
             throw std::runtime_error("fc-cache could not cache " + folder.string() + ": " + cache.standardError());
         }
     }
-
-    std::unique_ptr<ChildProcess> settingsDaemon;
 };
 
 TEST_P(FontTest, DrawsTheTextAsWithEveryFontVisible)

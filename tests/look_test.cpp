@@ -116,19 +116,6 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
         }
     }
 
-    void startSettingsDaemon(const std::string &configuration)
-    {
-        const auto path = scratch.path() / "xsettingsd.conf";
-        std::ofstream(path) << configuration;
-        settingsDaemon =
-            std::make_unique<ChildProcess>(std::vector<std::string>{findProgram("xsettingsd"), "-c", path.string()},
-                                           Environment{{"DISPLAY", display->name()}}, scratch.path(), scratch.path());
-        if (!waitUntil([&] { return x->selectionHasOwner("_XSETTINGS_S0") || !settingsDaemon->isRunning(); }) ||
-            !settingsDaemon->isRunning()) {
-            throw std::runtime_error("xsettingsd did not start: " + settingsDaemon->standardError());
-        }
-    }
-
     std::filesystem::path portalStartedMark() const { return scratch.path() / "portal-was-started"; }
 
     Look lookOfWindowStartedWith(const Environment &programEnvironment, bool quiet)
@@ -172,7 +159,6 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
 
   private:
     std::unique_ptr<ChildProcess> sessionBus;
-    std::unique_ptr<ChildProcess> settingsDaemon;
     std::unique_ptr<ChildProcess> portal;
 };
 

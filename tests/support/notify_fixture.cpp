@@ -69,11 +69,25 @@ Environment NotifyTest::desktopEnvironment(const Desktop &desktop, SessionBus bu
     return environment;
 }
 
+void NotifyTest::startSettingsDaemon(const std::string &configuration)
+{
+    const auto path = scratch.path() / "xsettingsd.conf";
+    std::ofstream(path) << configuration;
+    settingsDaemon =
+        std::make_unique<ChildProcess>(std::vector<std::string>{findProgram("xsettingsd"), "-c", path.string()},
+                                       Environment{{"DISPLAY", display->name()}}, scratch.path(), scratch.path());
+    if (!waitUntil([&] { return x->selectionHasOwner("_XSETTINGS_S0") || !settingsDaemon->isRunning(); }) ||
+        !settingsDaemon->isRunning()) {
+        throw std::runtime_error("xsettingsd did not start: " + settingsDaemon->standardError());
+    }
+}
+
 std::vector<pid_t> NotifyTest::strangersOnDisplay()
 {
     std::vector<pid_t> strangers;
     for (const pid_t pid : x->clientPids()) {
-        if (pid != getpid() && pid != display->windowManagerPid()) {
+        if (pid != getpid() && pid != display->windowManagerPid() &&
+            !(settingsDaemon && pid == settingsDaemon->pid())) {
             strangers.push_back(pid);
         }
     }

@@ -35,6 +35,11 @@ class NotifyTest : public ::testing::Test
     // bus address and its runtime directory has no bus.
     Environment desktopEnvironment(const Desktop &desktop, SessionBus bus);
 
+    // Starts the settings daemon a desktop runs (xsettingsd) on this test's
+    // display, publishing the given settings; returns once it owns the
+    // settings selection, and throws if it never does.
+    void startSettingsDaemon(const std::string &configuration);
+
     // Processes connected to this test's display that the test did not
     // start: what a program left behind, once its own connection is gone.
     std::vector<pid_t> strangersOnDisplay();
@@ -87,5 +92,6 @@ class NotifyTest : public ::testing::Test
 
   private:
     std::unique_ptr<ChildProcess> sessionBus;
+    std::unique_ptr<ChildProcess> settingsDaemon;
     std::string sessionBusAddress;
 };
