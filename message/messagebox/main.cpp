@@ -12,6 +12,7 @@
 #include "quiet_about_the_callers_environment.h"
 #include "quit_on_unix_signals.h"
 #include "register_only_the_fonts_the_window_uses.h"
+#include "release_font_cache_pages.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -78,6 +79,8 @@ int main()
     // cleanly; a signal that comes before exec() is handled once it runs.
     quitOnUnixSignals({SIGINT, SIGTERM});
     window.show();
+    // Its text is laid out: the font caches were read for the last time.
+    releaseFontCachePages();
     const int status = application.exec();
     endWithoutTeardown(status);
     return status;
