@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +101,22 @@ std::size_t residentKilobytesOf(const void *address)
     return 0;
 }
 
+// Counted page by page: the kernel may merge an anonymous mapping with its
+// neighbours (the sanitizers' own memory), so its smaps entry can be larger.
+std::size_t residentPagesIn(void *start, std::size_t size)
+{
+    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((size + pageSize - 1) / pageSize);
+    if (mincore(start, size, pages.data()) != 0) {
+        return 0;
+    }
+    std::size_t resident = 0;
+    for (const unsigned char page : pages) {
+        resident += page & 1;
+    }
+    return resident;
+}
+
 // The real calls on this process's memory: a cache file mapped as fontconfig
 // maps it loses its pages and still reads the same; memory that holds the
 // only copy of its contents keeps them.
@@ -127,7 +144,7 @@ TEST(FontCachePagesTest, ReleasedCacheReadsTheSameAndOtherMemoryIsUntouched)
     releaseFontCachePagesHolding({cache + 100, cache + size - 1, heap + 100});
 
     EXPECT_EQ(residentKilobytesOf(cache), 0u);
-    EXPECT_EQ(residentKilobytesOf(heap), size / 1024);
+    EXPECT_EQ(residentPagesIn(heap, size), size / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
     EXPECT_EQ(std::memcmp(heap, contents.data(), size), 0);
     EXPECT_EQ(std::memcmp(cache, contents.data(), size), 0);
     munmap(const_cast<char *>(cache), size);
