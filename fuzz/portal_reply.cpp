@@ -89,7 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         reply = question.createReply(arguments);
     }
     const bool dark = replyPrefersDark(reply);
-    require(!dark || (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()),
-            "dark only from a reply with a value");
+    // The portal's type for the colour scheme is an unsigned 32-bit number.
+    bool unsignedOne = false;
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        QVariant value = reply.arguments().constFirst();
+        while (value.typeId() == qMetaTypeId<QDBusVariant>()) {
+            value = qvariant_cast<QDBusVariant>(value).variant();
+        }
+        unsignedOne = value.typeId() == QMetaType::UInt && value.toUInt() == 1;
+    }
+    require(dark == unsignedOne, "dark exactly for an unsigned 1");
     return 0;
 }

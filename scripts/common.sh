@@ -8,7 +8,7 @@ BUILD_DIR="$REPO_ROOT/build"
 LOG_DIR="$BUILD_DIR/logs"
 
 # Packages needed to build the program.
-BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev libfontconfig-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev libfontconfig-dev libseccomp-dev)
 # ...and to build and run its tests and benchmark: X, the window manager, the
 # accessibility bus and the screen reader the tests start themselves, the
 # bus a display publishes in a session without one (dbus-launch), another

@@ -1,6 +1,14 @@
-// Without a display it can open, the program says which display and why in
-// one line on standard error, and exits with status 1.
+// A start that cannot show the window says why on standard error and exits
+// with status 1; without a display it can open, in one line that names the
+// display and the reason.
 #include "support/notify_fixture.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
 
 namespace {
 
@@ -85,5 +93,114 @@ INSTANTIATE_TEST_SUITE_P(
                         "(Authorization required, but no authorization protocol specified); check XAUTHORITY and "
                         "the server's access control (xhost)"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Every other start that cannot show the window: it says why on standard
+// error, in a line that names the cause, and exits with status 1.
+struct FailedStartCase {
+    const char *name;
+    std::map<std::string, std::string> set; // variables to set; "" unsets
+    const char *cause;                      // what standard error must name
+};
+
+void PrintTo(const FailedStartCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FailedStartTest : public NotifyTest, public ::testing::WithParamInterface<FailedStartCase>
+{
+};
+
+// Text a person can read: UTF-8, no control characters but line ends and tabs.
+bool isReadableText(const std::string &text)
+{
+    const char *end = nullptr;
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
+        return false;
+    }
+    for (const char *at = text.data(); at < end; at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        if (c != '\n' && c != '\t' && g_unichar_iscntrl(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_P(FailedStartTest, SaysWhyAndExitsWithStatusOne)
+{
+    Environment environment = programEnvironment();
+    for (const auto &[name, value] : GetParam().set) {
+        if (value.empty()) {
+            environment.erase(name);
+        } else {
+            environment[name] = value;
+        }
+    }
+    auto program = launch({}, environment);
+    expectFailureWithStatusOne(*program);
+    const std::string said = program->standardError();
+    EXPECT_NE(said.find(GetParam().cause), std::string::npos) << said;
+    EXPECT_TRUE(isReadableText(said)) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoWindow, FailedStartTest,
+    ::testing::Values(FailedStartCase{"UnknownPlatform", {{"QT_QPA_PLATFORM", "bogus"}}, "\"bogus\""},
+                      // A common line in a user's profile, run where no compositor answers.
+                      FailedStartCase{"WaylandWithoutCompositor",
+                                      {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-gone"}},
+                                      "\"wayland\""},
+                      // The session ended, its variables linger: Wayland is chosen for it.
+                      FailedStartCase{"WaylandSocketGoneAndNoDisplay",
+                                      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-gone"}},
+                                      "\"wayland\""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Started with standard streams closed, as some daemons and session tools
+// start programs: the window shows, none of the program's own files (the X
+// connection above all) takes their numbers, and it ends with 0.
+struct ClosedStreamsCase {
+    const char *name;
+    const char *redirections; // for the shell that starts the program
+};
+
+void PrintTo(const ClosedStreamsCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ClosedStreamsTest : public NotifyTest, public ::testing::WithParamInterface<ClosedStreamsCase>
+{
+};
+
+TEST_P(ClosedStreamsTest, ShowsTheWindowAndKeepsItsFilesOffThem)
+{
+    auto program =
+        start({"/bin/sh", "-c", std::string("exec \"$0\" ") + GetParam().redirections}, {}, programEnvironment());
+    waitForWindow(*program);
+    const std::string redirections = GetParam().redirections;
+    for (const std::string stream : {"0", "1", "2"}) {
+        if (redirections.find(stream + (stream == "0" ? "<&-" : ">&-")) == std::string::npos) {
+            continue; // open: what the test gave it
+        }
+        const auto link = std::filesystem::path("/proc") / std::to_string(program->pid()) / "fd" / stream;
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(link, error), "/dev/null") << "file " << stream << ": " << error;
+    }
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launchers, ClosedStreamsTest,
+                         ::testing::Values(ClosedStreamsCase{"AllThree", "0<&- 1>&- 2>&-"},
+                                           ClosedStreamsCase{"OutputAndError", "1>&- 2>&-"},
+                                           ClosedStreamsCase{"ErrorOnly", "2>&-"},
+                                           ClosedStreamsCase{"InputOnly", "0<&-"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,12 +32,26 @@ class HostileEnvironmentTest : public NotifyTest, public ::testing::WithParamInt
         std::filesystem::create_directories(lockedRuntime);
         std::filesystem::permissions(lockedRuntime, std::filesystem::perms::owner_read);
 
+        // GTK's settings file, as a FIFO nobody writes or a link to an
+        // endless device: read, either would stall the start for good.
+        const auto endlessSettings = scratch.path() / "config-endless";
+        const auto fifoSettings = scratch.path() / "config-fifo";
+        for (const auto &directory : {endlessSettings, fifoSettings}) {
+            std::filesystem::create_directories(directory / "gtk-3.0");
+        }
+        std::filesystem::create_symlink("/dev/zero", endlessSettings / "gtk-3.0/settings.ini");
+        mkfifo((fifoSettings / "gtk-3.0/settings.ini").c_str(), 0600);
+
         Environment environment = programEnvironment();
         for (auto [name, value] : row.set) {
             if (value == "@empty-font-config") {
                 value = emptyFontConfig;
             } else if (value == "@locked-directory") {
                 value = lockedRuntime;
+            } else if (value == "@endless-settings") {
+                value = endlessSettings.string();
+            } else if (value == "@fifo-settings") {
+                value = fifoSettings.string();
             }
             if (value.empty()) {
                 environment.erase(name);
@@ -76,6 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"LocaleDutch", {{"LANG", "nl_NL.UTF-8"}, {"LC_ALL", "nl_NL.UTF-8"}}},
                       HostileCase{"LocaleMissing", {{"LANG", "xx_YY.UTF-8"}, {"LC_ALL", "xx_YY.UTF-8"}}},
                       HostileCase{"NoFonts", {{"FONTCONFIG_FILE", "@empty-font-config"}}},
+                      HostileCase{"GtkSettingsEndless",
+                                  {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"XDG_CONFIG_HOME", "@endless-settings"}}},
+                      HostileCase{"GtkSettingsFifoNobodyWrites",
+                                  {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"XDG_CONFIG_HOME", "@fifo-settings"}}},
                       HostileCase{"ScreenSmallerThanWindow", {}, "320x240x24"}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -51,7 +51,8 @@ bool replyPrefersDark(const QDBusMessage &reply)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return false;
     }
-    bool isNumber = false;
-    const uint scheme = unwrapped(reply.arguments().constFirst()).toUInt(&isNumber);
-    return isNumber && scheme == kPreferDark;
+    // The portal sends an unsigned 32-bit number; nothing else counts, even
+    // what would convert to 1 (the string "1", true, 0.6, 2^32 + 1).
+    const QVariant scheme = unwrapped(reply.arguments().constFirst());
+    return scheme.metaType() == QMetaType::fromType<uint>() && scheme.toUInt() == kPreferDark;
 }

@@ -21,5 +21,7 @@ class DarkStylePreference
 };
 
 // The portal's answer to Settings.Read of org.freedesktop.appearance
-// color-scheme, however it came: true only for "prefer dark".
+// color-scheme: true only for "prefer dark", an unsigned 32-bit 1, in one
+// variant or two. Whoever answers on the bus under the portal's name is
+// trusted for this one bit, light or dark; the worst answer is the wrong one.
 bool replyPrefersDark(const QDBusMessage &reply);

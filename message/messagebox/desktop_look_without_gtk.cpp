@@ -177,6 +177,10 @@ QString gtkThemeName(const GtkSettings &settings)
 // themes, which have a look of their own here.
 bool coloursKnown(const QString &theme)
 {
+    // Another program's data: looked up as a folder only when it names one.
+    if (theme.isEmpty() || theme.contains(u'/') || theme == QLatin1String(".") || theme == QLatin1String("..")) {
+        return false;
+    }
     static const QStringList known = {QStringLiteral("Adwaita"), QStringLiteral("Adwaita-dark"),
                                       QStringLiteral("HighContrast"), QStringLiteral("HighContrastInverse")};
     return known.contains(theme) ||

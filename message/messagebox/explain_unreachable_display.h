@@ -1,11 +1,10 @@
 #pragma once
 
+#include <string>
+
 // Qt's report of a display it cannot open ends in advice to reinstall the
-// program and a list of plugins, while the display is what is wrong. Between
-// these two calls (around the construction of the application object), what
-// the toolkit and the X libraries write to standard error is held back. If
-// the display cannot be opened, standard error gets one line instead, naming
-// the display and the reason, and the process exits with status 1; otherwise
-// everything held back is written out unchanged.
-void explainUnreachableDisplayWhileConnecting();
-void displayConnected();
+// program and a list of plugins, while the display is what is wrong. This is
+// the one line said instead: the display in DISPLAY and why it cannot be
+// opened, given what the X libraries wrote while trying (the server's reason
+// when it refused us).
+std::string unreachableDisplayExplanation(const std::string &xLibrariesSaid);

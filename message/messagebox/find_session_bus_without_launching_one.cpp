@@ -1,18 +1,22 @@
 #include "find_session_bus_without_launching_one.h"
 
 #include "selection_owner_property.h"
+#include "small_regular_file.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <pwd.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -23,6 +27,9 @@ constexpr const char *kNoSessionBus = "disabled:";
 
 // The id and its line end; more than that is not a machine id.
 constexpr size_t kMachineIdFileBytes = 64;
+
+// Far more than any socket path (108 bytes) and a guid need.
+constexpr size_t kMaxAddressBytes = 1024;
 
 bool userBusExists()
 {
@@ -39,15 +46,97 @@ bool userBusExists()
 std::string machineId()
 {
     for (const char *path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
-        std::ifstream file(path);
-        std::string text(kMachineIdFileBytes, '\0');
-        file.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<size_t>(file.gcount()));
-        if (std::string id = machineIdFrom(text); !id.empty()) {
+        const auto text = readSmallRegularFile(path, kMachineIdFileBytes);
+        if (std::string id = machineIdFrom(text.value_or(std::string())); !id.empty()) {
             return id;
         }
     }
     return {};
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// A D-Bus address value: the bytes libdbus leaves unescaped, and %XX for
+// any other byte but NUL. Empty when it is not one; otherwise what it says.
+std::string unescapedValue(std::string_view value)
+{
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            (c != '\0' && std::strchr("-_/.\\*", c) != nullptr)) {
+            text += c;
+            continue;
+        }
+        if (c != '%' || i + 2 >= value.size() || hexDigit(value[i + 1]) < 0 || hexDigit(value[i + 2]) < 0) {
+            return {};
+        }
+        const char byte = static_cast<char>(hexDigit(value[i + 1]) * 16 + hexDigit(value[i + 2]));
+        if (byte == '\0') {
+            return {};
+        }
+        text += byte;
+        i += 2;
+    }
+    return text;
+}
+
+// The value of KEY in a unix: address that passed sessionBusAddressFrom.
+std::string valueOf(std::string_view address, std::string_view key)
+{
+    std::string_view rest = address.substr(address.find(':') + 1);
+    while (!rest.empty()) {
+        const std::string_view pair = rest.substr(0, rest.find(','));
+        if (pair.substr(0, pair.find('=')) == key) {
+            return unescapedValue(pair.substr(pair.find('=') + 1));
+        }
+        rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+    }
+    return {};
+}
+
+// A bus someone else runs is no bus of ours: the socket file must be the
+// user's, and the one listening on an abstract name must run as the user.
+bool busIsTheUsersOwn(const std::string &address)
+{
+    if (address.empty()) {
+        return false;
+    }
+    if (const std::string path = valueOf(address, "path"); !path.empty()) {
+        struct stat status = {};
+        return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == getuid();
+    }
+    const std::string name = valueOf(address, "abstract");
+    sockaddr_un place = {};
+    place.sun_family = AF_UNIX;
+    if (name.empty() || name.size() + 1 > sizeof place.sun_path) {
+        return false;
+    }
+    std::memcpy(place.sun_path + 1, name.data(), name.size());
+    const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (peer < 0) {
+        return false;
+    }
+    ucred credentials = {};
+    socklen_t length = sizeof credentials;
+    const bool own = connect(peer, reinterpret_cast<const sockaddr *>(&place),
+                             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0 &&
+                     getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+                     credentials.uid == getuid();
+    close(peer);
+    return own;
 }
 
 // What dbus-launch publishes: the owner of the selection
@@ -61,9 +150,10 @@ std::string addressPublishedOn(xcb_connection_t *connection)
         return {};
     }
     const std::string selectionName = std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machine;
-    return sessionBusAddressFrom(
+    const std::string address = sessionBusAddressFrom(
         selectionOwnerProperty(connection, selectionName, "_DBUS_SESSION_BUS_ADDRESS", XCB_ATOM_STRING, 4096)
             .value_or(std::string()));
+    return busIsTheUsersOwn(address) ? address : std::string();
 }
 
 // Says nothing: what the X libraries say about a display that cannot be
@@ -108,7 +198,42 @@ std::string machineIdFrom(std::string_view fileText)
 
 std::string sessionBusAddressFrom(std::string_view property)
 {
-    return property.find('\0') == std::string_view::npos ? std::string(property) : std::string();
+    constexpr std::string_view kTransport = "unix:";
+    if (property.size() > kMaxAddressBytes || property.substr(0, kTransport.size()) != kTransport) {
+        return {};
+    }
+    bool hasPlace = false; // path= or abstract=
+    bool hasGuid = false;
+    std::string_view rest = property.substr(kTransport.size());
+    while (true) {
+        const size_t comma = rest.find(',');
+        const std::string_view pair = rest.substr(0, comma);
+        const size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) {
+            return {};
+        }
+        const std::string_view key = pair.substr(0, equals);
+        const std::string_view value = pair.substr(equals + 1);
+        if ((key == "path" || key == "abstract") && !hasPlace) {
+            const std::string place = unescapedValue(value);
+            if (place.empty() || (key == "path" && place.front() != '/')) {
+                return {};
+            }
+            hasPlace = true;
+        } else if (key == "guid" && !hasGuid) {
+            if (value.size() != 32 || value.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+                return {};
+            }
+            hasGuid = true;
+        } else {
+            return {};
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+    return hasPlace ? std::string(property) : std::string();
 }
 
 void findSessionBusWithoutLaunchingOne()

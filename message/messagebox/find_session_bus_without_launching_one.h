@@ -14,6 +14,17 @@
 // without a session bus: it is only needed to be found by screen readers,
 // and none runs there.
 //
+// The address comes from any client of the display, so it is data, never
+// a command: only a local bus address of the form a bus launcher publishes
+// is used (unix:path= or unix:abstract=, with an optional guid=, one
+// address), and only when the bus is the user's own (the socket file is
+// the user's, or the process listening runs as the user). Anything else
+// would let another program choose what libdbus does: unixexec: runs a
+// program, autolaunch: starts dbus-launch again and again, tcp: reaches a
+// host. It counts as no bus published. The machine id that names the
+// selection is read only from a regular file, without blocking; it changes
+// no more than which selection is asked for.
+//
 // Leaves a session bus the environment or the user's runtime directory
 // names alone. Must be called before any thread exists, since it sets an
 // environment variable.
@@ -23,6 +34,6 @@ void findSessionBusWithoutLaunchingOne();
 // The id in a machine-id file's text: 32 lower-case hexadecimal digits on
 // its first line, or empty.
 std::string machineIdFrom(std::string_view fileText);
-// The bus address in a display's _DBUS_SESSION_BUS_ADDRESS property, or
-// empty where it cannot be one (libdbus takes a C string).
+// The bus address in a display's _DBUS_SESSION_BUS_ADDRESS property when it
+// is one local unix: address as above, or empty.
 std::string sessionBusAddressFrom(std::string_view property);

@@ -1,17 +1,19 @@
 #include "gtk_settings.h"
 
 #include "selection_owner_property.h"
+#include "small_regular_file.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
+
+// GTK's own settings.ini files are a few lines; anything much larger is not one.
+constexpr size_t kMaxKeyFileBytes = 64 * 1024;
 
 // Reads the fields of an XSETTINGS property, in the byte order it names.
 class XSettingsReader
@@ -239,11 +241,8 @@ GtkSettings readGtkSettings(xcb_connection_t *connection, int screen)
 {
     GtkSettings settings;
     for (const std::string &path : keyFilePaths()) {
-        std::ifstream file(path);
-        if (file) {
-            std::ostringstream text;
-            text << file.rdbuf();
-            applyGtkKeyFile(text.str(), settings);
+        if (const auto text = readSmallRegularFile(path, kMaxKeyFileBytes)) {
+            applyGtkKeyFile(*text, settings);
         }
     }
     if (connection) {

@@ -9,6 +9,14 @@
 // The GTK settings that decide how Qt's GTK 3 platform theme draws this
 // window, found where GTK itself finds them on X11: the desktop's settings
 // daemon (XSETTINGS) first, then the settings.ini files, then GTK's defaults.
+//
+// Both are other programs' data, trusted for the look only. The font name
+// picks a family and a size (a family name reaches fontconfig only as
+// escaped text in a rule); the theme name and the dark preference pick one
+// of the palettes built in here, and a theme name is looked up as a folder
+// only when it is a plain name. The worst a value can do is an odd font or
+// the wrong palette. The settings.ini files are read only when regular,
+// without blocking, up to 64 KiB each; the XSETTINGS property up to 256 KiB.
 struct GtkSettings {
     QString fontName = QStringLiteral("Sans 10");
     QString themeName = QStringLiteral("Adwaita");

@@ -2,17 +2,17 @@
 #include "choose_platform.h"
 #include "desktop_look_without_gtk.h"
 #include "end_without_teardown.h"
-#include "exit_on_fatal_error.h"
-#include "explain_unreachable_display.h"
 #include "find_session_bus_without_launching_one.h"
+#include "forbid_starting_programs.h"
 #include "keep_gtk_off_the_accessibility_bus.h"
 #include "keys_that_never_press.h"
 #include "leave_the_desktop_portal_unstarted.h"
 #include "minimum_height_follows_width.h"
-#include "quiet_about_the_callers_environment.h"
 #include "quit_on_unix_signals.h"
 #include "register_only_the_fonts_the_window_uses.h"
 #include "release_font_cache_pages.h"
+#include "standard_streams_open.h"
+#include "toolkit_messages.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,8 +24,9 @@
 
 int main()
 {
-    exitOnFatalError();
-    quietAboutTheCallersEnvironment();
+    openClosedStandardStreams();
+    forbidStartingPrograms();
+    handleToolkitMessages();
 
     // The real arguments never reach Qt: options such as -platform or
     // -qwindowtitle must not change the window a script asked for.
@@ -34,12 +35,10 @@ int main()
     char *toolkitArgv[] = {programName, nullptr};
     chooseX11OrWaylandUnlessAnotherPlatformIsChosen();
     keepGtkOffTheAccessibilityBus();
-    explainUnreachableDisplayWhileConnecting();
     findSessionBusWithoutLaunchingOne();
     leaveTheDesktopPortalUnstarted();
     const auto gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded();
-    QApplication application(toolkitArgc, toolkitArgv);
-    displayConnected();
+    const auto application = connectToTheDisplay(toolkitArgc, toolkitArgv);
     std::optional<DesktopLookWithoutGtk> desktopLook;
     if (gtkThemeUnloaded) {
         desktopLook.emplace(*gtkThemeUnloaded);
@@ -57,7 +56,8 @@ int main()
     message->setWordWrap(true);
 
     auto *cancelButton = new QPushButton(QStringLiteral("Annuleren"));
-    QObject::connect(cancelButton, &QPushButton::clicked, &application, [&application] { application.quit(); });
+    QObject::connect(cancelButton, &QPushButton::clicked, application.get(),
+                     [application = application.get()] { application->quit(); });
     keepReturnEnterAndEscapeFromPressing(*cancelButton);
 
     auto *content = new QVBoxLayout(&window);
@@ -81,7 +81,7 @@ int main()
     window.show();
     // Its text is laid out: the font caches were read for the last time.
     releaseFontCachePages();
-    const int status = application.exec();
+    const int status = application->exec();
     endWithoutTeardown(status);
     return status;
 }

@@ -3,20 +3,6 @@
 #include <QLatin1String>
 #include <QtGlobal>
 
-namespace {
-
-QtMessageHandler previousHandler = nullptr;
-
-void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type == QtWarningMsg && isNoticeAboutTheCallersEnvironment(context.category, text)) {
-        return;
-    }
-    previousHandler(type, context, text);
-}
-
-} // namespace
-
 bool isNoticeAboutTheCallersEnvironment(const char *category, const QString &text)
 {
     // Qt 6.4 and 6.8 say these without a category of their own.
@@ -31,9 +17,4 @@ bool isNoticeAboutTheCallersEnvironment(const char *category, const QString &tex
     }
     // No UTF-8 locale: Qt 6.8 switches LC_CTYPE to one and says so.
     return text.startsWith(QLatin1String("Detected locale \"")) && text.contains(QLatin1String("which is not UTF-8"));
-}
-
-void quietAboutTheCallersEnvironment()
-{
-    previousHandler = qInstallMessageHandler(handleMessage);
 }

@@ -7,9 +7,7 @@
 // on standard error what it did instead (switched to a UTF-8 locale, used a
 // runtime directory of its own), advice meant for the user of a session that
 // this window does not need: its texts are fixed and it keeps no files. Those
-// notices, and only those, are dropped; the caller's environment is left as
-// it is. Call before the application object is created.
-void quietAboutTheCallersEnvironment();
-
-// Whether a toolkit message is one of those notices.
+// notices, and only those, are dropped (toolkit_messages.h); the caller's
+// environment is left as it is.
+// Proven for Qt 6.4 and 6.8, whose texts these are.
 bool isNoticeAboutTheCallersEnvironment(const char *category, const QString &text);

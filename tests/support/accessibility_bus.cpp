@@ -139,19 +139,6 @@ Environment AccessibilityBus::clientEnvironment() const
 
 namespace {
 
-// The machine id D-Bus names a display's session bus after.
-std::string machineId()
-{
-    for (const char *path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
-        std::ifstream file(path);
-        std::string id;
-        if (std::getline(file, id) && !id.empty()) {
-            return id;
-        }
-    }
-    throw std::runtime_error("this machine has no D-Bus machine id (/var/lib/dbus/machine-id, /etc/machine-id)");
-}
-
 // The value of NAME='value'; or NAME=value; in dbus-launch's shell output.
 std::string shellValue(const std::string &output, const std::string &name)
 {
@@ -168,6 +155,18 @@ std::string shellValue(const std::string &output, const std::string &name)
 }
 
 } // namespace
+
+std::string machineId()
+{
+    for (const char *path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        std::ifstream file(path);
+        std::string id;
+        if (std::getline(file, id) && !id.empty()) {
+            return id;
+        }
+    }
+    throw std::runtime_error("this machine has no D-Bus machine id (/var/lib/dbus/machine-id, /etc/machine-id)");
+}
 
 PublishedSessionBus::PublishedSessionBus(const std::string &display, const std::filesystem::path &scratchDirectory)
 {

@@ -48,6 +48,10 @@ class AccessibilityBus
     std::string sessionAddress;
 };
 
+// This machine's D-Bus machine id, which names the selection a display's
+// bus is published on. Throws when it has none.
+std::string machineId();
+
 // A session bus published on a display the way D-Bus does it in a session
 // whose programs were given no bus address: the first D-Bus client runs
 // dbus-launch --autolaunch, which starts a bus and names it on the display

@@ -85,6 +85,21 @@ bool XClient::selectionHasOwner(const std::string &selection)
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
+void XClient::publishOnSelection(const std::string &selection, const std::string &property, const std::string &text)
+{
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(text.size()), text.data());
+    xcb_set_selection_owner(connection, window, atom(selection), XCB_CURRENT_TIME);
+    auto reply =
+        own(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom(selection)), nullptr));
+    if (!reply || reply->owner != window) {
+        throw std::runtime_error("could not take the selection " + selection);
+    }
+}
+
 std::optional<pid_t> XClient::pidOf(xcb_window_t window)
 {
     const auto windowPid = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);

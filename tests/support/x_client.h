@@ -66,6 +66,11 @@ class XClient
     // Whether some client owns the selection, such as a settings daemon's
     // _XSETTINGS_S0.
     bool selectionHasOwner(const std::string &selection);
+    // Publishes a text as another program on the display would: a window of
+    // this client's carries it in PROPERTY (type STRING) and owns SELECTION,
+    // for as long as this client stays connected. Throws if the selection
+    // did not become ours.
+    void publishOnSelection(const std::string &selection, const std::string &property, const std::string &text);
 
     // The process a window says it belongs to (_NET_WM_PID).
     std::optional<pid_t> pidOf(xcb_window_t window);

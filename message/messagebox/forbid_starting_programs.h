@@ -1,0 +1,16 @@
+#pragma once
+
+// The program never starts another one, and makes sure nothing inside it
+// can: not its own code, not Qt, not libdbus, not a plugin. A D-Bus address
+// is enough to make libdbus run a program (unixexec:, autolaunch:), and such
+// an address can come from outside: from the display, from a bus that
+// answers with the accessibility bus's address. So, before anything reads
+// outside data, the process gives up the right to run programs for good:
+// no new privileges, and a seccomp filter under which execve and execveat
+// fail with EPERM. Whatever a reader misses then fails where a program would
+// have started. Threads, and the process's own files, are untouched.
+//
+// Where the kernel has no seccomp the program runs as before, quietly: what
+// it reads is checked anyway. The sanitizer builds keep the filter too;
+// their reports are symbolized inside the process.
+void forbidStartingPrograms();

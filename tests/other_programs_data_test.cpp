@@ -1,0 +1,120 @@
+// What the program takes from files and answers of other programs: files
+// only when they are regular and small, read without blocking; the portal's
+// colour scheme only in the type the portal sends.
+#include "dark_style_preference.h"
+#include "small_regular_file.h"
+#include "support/child_process.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+enum class Kind { Regular, Empty, TooLarge, LinkToDevZero, Fifo, Directory, Missing };
+
+struct FileCase {
+    const char *name;
+    Kind kind;
+    std::optional<std::string> read;
+};
+
+void PrintTo(const FileCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class SmallRegularFileTest : public ::testing::TestWithParam<FileCase>
+{
+  protected:
+    TemporaryDirectory scratch;
+};
+
+constexpr size_t kCap = 64;
+
+TEST_P(SmallRegularFileTest, ReadsOnlySmallRegularFilesAndNeverWaits)
+{
+    const auto path = scratch.path() / "settings.ini";
+    switch (GetParam().kind) {
+    case Kind::Regular:
+        std::ofstream(path) << "[Settings]\ngtk-theme-name=Adwaita\n";
+        break;
+    case Kind::Empty:
+        std::ofstream{path};
+        break;
+    case Kind::TooLarge:
+        std::ofstream(path) << std::string(kCap + 1, 'x');
+        break;
+    case Kind::LinkToDevZero:
+        std::filesystem::create_symlink("/dev/zero", path);
+        break;
+    case Kind::Fifo: // nobody ever writes it
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+    case Kind::Directory:
+        std::filesystem::create_directory(path);
+        break;
+    case Kind::Missing:
+        break;
+    }
+    EXPECT_EQ(readSmallRegularFile(path.string(), kCap), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SmallRegularFileTest,
+                         ::testing::Values(FileCase{"Regular", Kind::Regular, "[Settings]\ngtk-theme-name=Adwaita\n"},
+                                           FileCase{"Empty", Kind::Empty, ""},
+                                           FileCase{"TooLarge", Kind::TooLarge, std::nullopt},
+                                           FileCase{"LinkToDevZero", Kind::LinkToDevZero, std::nullopt},
+                                           FileCase{"FifoNobodyWrites", Kind::Fifo, std::nullopt},
+                                           FileCase{"Directory", Kind::Directory, std::nullopt},
+                                           FileCase{"Missing", Kind::Missing, std::nullopt}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct PortalCase {
+    const char *name;
+    QVariant value; // the reply's one argument
+    bool dark;
+};
+
+void PrintTo(const PortalCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PortalReplyTest : public ::testing::TestWithParam<PortalCase>
+{
+};
+
+QVariant inVariant(const QVariant &value)
+{
+    return QVariant::fromValue(QDBusVariant(value));
+}
+
+TEST_P(PortalReplyTest, PrefersDarkOnlyForAnUnsignedOne)
+{
+    const QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    EXPECT_EQ(replyPrefersDark(question.createReply(GetParam().value)), GetParam().dark);
+}
+
+// The portal's color-scheme is a "u": 0 no preference, 1 dark, 2 light.
+INSTANTIATE_TEST_SUITE_P(
+    Replies, PortalReplyTest,
+    ::testing::Values(PortalCase{"PrefersDark", inVariant(QVariant(1u)), true},
+                      PortalCase{"OlderPortalTwoVariants", inVariant(inVariant(QVariant(1u))), true},
+                      PortalCase{"NoPreference", inVariant(QVariant(0u)), false},
+                      PortalCase{"PrefersLight", inVariant(QVariant(2u)), false},
+                      PortalCase{"SignedOne", inVariant(QVariant(1)), false},
+                      PortalCase{"StringOne", inVariant(QVariant(QStringLiteral("1"))), false},
+                      PortalCase{"BooleanTrue", inVariant(QVariant(true)), false},
+                      PortalCase{"DoubleRoundingToOne", inVariant(QVariant(0.6)), false},
+                      PortalCase{"SixtyFourBitsWrappingToOne", inVariant(QVariant(qulonglong{4294967297})), false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,162 @@
+// Nothing another program puts on the display makes this one start a
+// process: a bus address published there is used only when it is the
+// user's own local bus, and nothing inside the program can run a program.
+#include "support/accessibility_bus.h"
+#include "support/notify_fixture.h"
+#include "support/wait.h"
+
+#include <csignal>
+#include <pwd.h>
+#include <unistd.h>
+
+#ifndef NO_NEW_PROCESSES_PATH
+#error "NO_NEW_PROCESSES_PATH must name the helper that forbids new processes"
+#endif
+
+namespace {
+
+struct PublishedCase {
+    const char *name;
+    // @path and @abstract stand for this test's own bus at a socket path or
+    // an abstract name, @ran for a file that must never be made.
+    std::string address;
+    bool joinsTheBus;
+};
+
+void PrintTo(const PublishedCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+std::string replaced(std::string text, const std::string &slot, const std::string &value)
+{
+    for (size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + value.size())) {
+        text.replace(at, slot.size(), value);
+    }
+    return text;
+}
+
+class PublishedAddressTest : public NotifyTest, public ::testing::WithParamInterface<PublishedCase>
+{
+  protected:
+    // A session bus of this test's own, listening where ADDRESS says.
+    std::string startBus(const std::string &name, const std::string &listenAddress)
+    {
+        const auto directory = scratch.path() / name;
+        std::filesystem::create_directories(directory);
+        buses.push_back(
+            std::make_unique<ChildProcess>(std::vector<std::string>{findProgram("dbus-daemon"), "--session", "--nofork",
+                                                                    "--print-address=1", "--address=" + listenAddress},
+                                           Environment{{"PATH", "/usr/bin:/bin"}}, directory, directory));
+        ChildProcess &bus = *buses.back();
+        if (!waitUntil([&] { return bus.standardOutput().find('\n') != std::string::npos || !bus.isRunning(); }) ||
+            !bus.isRunning()) {
+            throw std::runtime_error("dbus-daemon did not start: " + bus.standardError());
+        }
+        const std::string output = bus.standardOutput();
+        return output.substr(0, output.find('\n'));
+    }
+
+    std::vector<std::unique_ptr<ChildProcess>> buses;
+};
+
+TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
+{
+    const PublishedCase &row = GetParam();
+    const auto ran = scratch.path() / "ran";
+    std::string address = replaced(row.address, "@ran", ran.string());
+    std::string ownBus;
+    if (address.find("@path") != std::string::npos) {
+        ownBus = startBus("bus-at-path", "unix:path=" + (scratch.path() / "bus-socket").string());
+        address = replaced(address, "@path", ownBus);
+    }
+    if (address.find("@abstract") != std::string::npos) {
+        ownBus = startBus("bus-at-abstract-name", "unix:abstract=" + (scratch.path() / "abstract-bus").string());
+        address = replaced(address, "@abstract", ownBus);
+    }
+    const passwd *user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    // Any client of the display can do this.
+    x->publishOnSelection(std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machineId(),
+                          "_DBUS_SESSION_BUS_ADDRESS", address);
+
+    Environment environment = programEnvironment();
+    // The leak checker of a sanitizer build inspects the ending program
+    // from a process of its own; other tests look for leaks.
+    if (environment.count("ASAN_OPTIONS") != 0) {
+        environment["ASAN_OPTIONS"] += ":detect_leaks=0";
+    }
+    auto program = start({NO_NEW_PROCESSES_PATH}, {}, environment);
+    waitForWindow(*program);
+    if (row.joinsTheBus) {
+        EXPECT_TRUE(waitUntil([&] {
+            const auto pids = processesOnSession(ownBus, scratch.path());
+            return std::find(pids.begin(), pids.end(), program->pid()) != pids.end();
+        })) << "the program did not join the user's own bus that the display names";
+    } else if (!ownBus.empty()) {
+        const auto pids = processesOnSession(ownBus, scratch.path());
+        EXPECT_EQ(std::find(pids.begin(), pids.end(), program->pid()), pids.end())
+            << "the program used a bus from an address it should have refused";
+    }
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program); // a process it started would have ended it with SIGSYS
+    EXPECT_EQ(program->standardError(), "");
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "a published command ran";
+}
+
+const std::string kOversized = "@path,guid=" + std::string(8000, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    OnTheDisplay, PublishedAddressTest,
+    ::testing::Values(
+        PublishedCase{"RunsAProgram", "unixexec:path=/usr/bin/touch,argv1=@ran", false},
+        PublishedCase{"Autolaunch", "autolaunch:", false},
+        PublishedCase{"Launchd", "launchd:env=DBUS_LAUNCHD_SESSION_BUS_SOCKET", false},
+        PublishedCase{"Systemd", "systemd:", false}, PublishedCase{"Tcp", "tcp:host=127.0.0.1,port=1", false},
+        PublishedCase{"NonceTcp", "nonce-tcp:host=127.0.0.1,port=1,noncefile=@ran", false},
+        PublishedCase{"UnixRuntime", "unix:runtime=yes", false}, PublishedCase{"UnixTmpdir", "unix:tmpdir=/tmp", false},
+        PublishedCase{"UnixDir", "unix:dir=/tmp", false},
+        PublishedCase{"OwnBusThenAProgram", "@path;unixexec:path=/usr/bin/touch,argv1=@ran", false},
+        PublishedCase{"OwnBusWithAnUnknownKey", "@path,argv1=@ran", false},
+        PublishedCase{"OwnBusOversized", kOversized, false},
+        PublishedCase{"MalformedEscape", "unix:path=/tmp/%zz", false}, PublishedCase{"OwnBusAtAPath", "@path", true},
+        PublishedCase{"OwnBusAtAnAbstractName", "@abstract", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The helper above must see a process being made, or the table proves nothing.
+TEST(NoNewProcessesHelperTest, EndsAProgramThatStartsAnother)
+{
+    TemporaryDirectory scratch;
+    ChildProcess shell({NO_NEW_PROCESSES_PATH, "/bin/sh", "-c", "/bin/true; exit 0"}, {{"PATH", "/usr/bin:/bin"}},
+                       scratch.path(), scratch.path());
+    const auto status = shell.waitForExit(kPatience);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_FALSE(status->exitedNormally) << describe(*status);
+    EXPECT_EQ(status->code, SIGSYS) << describe(*status);
+}
+
+// A program cannot be run from inside, whoever asks: here the debugger makes
+// the running program call execve itself.
+TEST_F(NotifyTest, RunningAProgramFromInsideFails)
+{
+    auto program = launch();
+    waitForWindow(*program);
+    ChildProcess debugger(
+        {findProgram("gdb"), "-nx", "-batch", "-p", std::to_string(program->pid()), "-ex",
+         "print (int)execve(\"/bin/true\", (char**)0, (char**)0)", "-ex", "print *((int*(*)(void))__errno_location)()"},
+        {{"PATH", "/usr/bin:/bin"}, {"HOME", scratch.path().string()}}, scratch.path(), scratch.path());
+    const auto status = debugger.waitForExit(kPatience);
+    ASSERT_TRUE(status.has_value()) << "gdb did not end";
+    const std::string said = debugger.standardOutput();
+    EXPECT_NE(said.find("$1 = -1\n"), std::string::npos) << "execve did not fail:\n"
+                                                         << said << debugger.standardError();
+    EXPECT_NE(said.find("$2 = 1\n"), std::string::npos) << "errno is not EPERM:\n" << said;
+
+    // Still itself, still up, and it ends as always.
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program->pid()) + "/exe"),
+              std::filesystem::path(BREVANTO_NOTIFY_PATH));
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+}
+
+} // namespace
