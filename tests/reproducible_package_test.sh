@@ -61,19 +61,38 @@ else
     second="$(build_package "$scratch/second/deeper/folder/b" 002 Pacific/Auckland)"
 fi
 
-sha256sum "$first" "$second"
-if ! cmp -s "$first" "$second"; then
-    if command -v diffoscope >/dev/null; then
-        diffoscope "$first" "$second" >&2 || true
-    else
-        for package in "$first" "$second"; do
-            echo "== $package" >&2
-            local_dir="$scratch/unpacked-$(basename "$(dirname "$(dirname "$package")")")"
-            mkdir -p "$local_dir"
-            (cd "$local_dir" && ar x "$package" && ar tv "$package" && sha256sum ./* &&
-                for member in control.tar.* data.tar.*; do tar -tv --full-time -f "$member"; done) >&2
-        done
+# Compares two packages; when they differ, shows how and fails.
+compare_packages() {
+    local first="$1" second="$2"
+    sha256sum "$first" "$second"
+    if ! cmp -s "$first" "$second"; then
+        if command -v diffoscope >/dev/null; then
+            diffoscope "$first" "$second" >&2 || true
+        else
+            for package in "$first" "$second"; do
+                echo "== $package" >&2
+                local_dir="$scratch/unpacked-$(basename "$(dirname "$(dirname "$package")")")"
+                mkdir -p "$local_dir"
+                (cd "$local_dir" && ar x "$package" && ar tv "$package" && sha256sum ./* &&
+                    for member in control.tar.* data.tar.*; do tar -tv --full-time -f "$member"; done) >&2
+            done
+        fi
+        fail "two builds of the same source gave different packages"
     fi
-    fail "two builds of the same source gave different packages"
-fi
-echo "PASS: both builds gave $(sha256sum "$first" | cut -d' ' -f1)"
+}
+
+compare_packages "$first" "$second"
+
+# A release tarball: git archive of HEAD, without .git, so the package takes
+# its date from the tree. Built twice, seconds apart, in two folders.
+archive_source() {
+    mkdir -p "$1"
+    git -C "$source_dir" archive HEAD | tar -xf - -C "$1"
+}
+archive_source "$scratch/tarball/a"
+archive_source "$scratch/tarball/second/b"
+first_archive="$(SOURCE_DATE_EPOCH='' build_package "$scratch/tarball/a" 022 UTC)"
+sleep 2
+second_archive="$(SOURCE_DATE_EPOCH='' build_package "$scratch/tarball/second/b" 002 Pacific/Auckland)"
+compare_packages "$first_archive" "$second_archive"
+echo "PASS: both builds gave $(sha256sum "$first" | cut -d' ' -f1); both tarball builds $(sha256sum "$first_archive" | cut -d' ' -f1)"
