@@ -141,10 +141,14 @@ TEST_F(NotifyTest, RunningAProgramFromInsideFails)
 {
     auto program = launch();
     waitForWindow(*program);
-    ChildProcess debugger(
-        {findProgram("gdb"), "-nx", "-batch", "-p", std::to_string(program->pid()), "-ex",
-         "print (int)execve(\"/bin/true\", (char**)0, (char**)0)", "-ex", "print *((int*(*)(void))__errno_location)()"},
-        {{"PATH", "/usr/bin:/bin"}, {"HOME", scratch.path().string()}}, scratch.path(), scratch.path());
+    // The path is written into memory the program allocated and freed again:
+    // a literal would be left in its heap for the leak checker to find.
+    ChildProcess debugger({findProgram("gdb"), "-nx", "-batch", "-p", std::to_string(program->pid()), "-ex",
+                           "set $path = (char *) malloc(16)", "-ex", "set {char[10]} $path = \"/bin/true\"", "-ex",
+                           "print (int) execve($path, (char **) 0, (char **) 0)", "-ex",
+                           "print *((int * (*)(void)) __errno_location)()", "-ex", "call (void) free($path)"},
+                          {{"PATH", "/usr/bin:/bin"}, {"HOME", scratch.path().string()}}, scratch.path(),
+                          scratch.path());
     const auto status = debugger.waitForExit(kPatience);
     ASSERT_TRUE(status.has_value()) << "gdb did not end";
     const std::string said = debugger.standardOutput();
