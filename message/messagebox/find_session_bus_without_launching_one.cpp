@@ -107,32 +107,32 @@ std::string valueOf(std::string_view address, std::string_view key)
     return {};
 }
 
-// A bus someone else runs is no bus of ours: the socket file must be the
-// user's, and the one listening on an abstract name must run as the user.
+// A bus someone else runs is no bus of ours: whoever listens at the path or
+// the abstract name must run as the user. Asked with a connection that
+// never waits (a listener whose queue is full counts as none), as libdbus's
+// own connection would.
 bool busIsTheUsersOwn(const std::string &address)
 {
-    if (address.empty()) {
-        return false;
-    }
-    if (const std::string path = valueOf(address, "path"); !path.empty()) {
-        struct stat status = {};
-        return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == getuid();
-    }
-    const std::string name = valueOf(address, "abstract");
     sockaddr_un place = {};
     place.sun_family = AF_UNIX;
-    if (name.empty() || name.size() + 1 > sizeof place.sun_path) {
+    std::string name = valueOf(address, "path");
+    size_t offset = 0; // a path fills sun_path from its start
+    if (name.empty()) {
+        name = valueOf(address, "abstract");
+        offset = 1; // an abstract name follows a NUL
+    }
+    if (name.empty() || offset + name.size() + 1 > sizeof place.sun_path) {
         return false;
     }
-    std::memcpy(place.sun_path + 1, name.data(), name.size());
+    std::memcpy(place.sun_path + offset, name.data(), name.size());
     const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (peer < 0) {
         return false;
     }
     ucred credentials = {};
     socklen_t length = sizeof credentials;
-    const bool own = connect(peer, reinterpret_cast<const sockaddr *>(&place),
-                             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0 &&
+    const auto placeLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size());
+    const bool own = connect(peer, reinterpret_cast<const sockaddr *>(&place), placeLength) == 0 &&
                      getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
                      credentials.uid == getuid();
     close(peer);

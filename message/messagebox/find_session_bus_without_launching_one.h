@@ -17,8 +17,8 @@
 // The address comes from any client of the display, so it is data, never
 // a command: only a local bus address of the form a bus launcher publishes
 // is used (unix:path= or unix:abstract=, with an optional guid=, one
-// address), and only when the bus is the user's own (the socket file is
-// the user's, or the process listening runs as the user). Anything else
+// address), and only when the bus is the user's own (the process
+// listening there runs as the user). Anything else
 // would let another program choose what libdbus does: unixexec: runs a
 // program, autolaunch: starts dbus-launch again and again, tcp: reaches a
 // host. It counts as no bus published. The machine id that names the

@@ -10,7 +10,8 @@
 // fail with EPERM. Whatever a reader misses then fails where a program would
 // have started. Threads, and the process's own files, are untouched.
 //
-// Where the kernel has no seccomp the program runs as before, quietly: what
-// it reads is checked anyway. The sanitizer builds keep the filter too;
+// Where the kernel has no seccomp the program runs as before, quietly: the
+// address it reads from the display is checked anyway, though an address a
+// bus hands Qt (the accessibility bus's) then is not. The sanitizer builds keep the filter too;
 // their reports are symbolized inside the process.
 void forbidStartingPrograms();

@@ -15,7 +15,11 @@ void openClosedStandardStreams()
         const int opened = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened != stream) {
             // Without /dev/null nothing could keep our files off these
-            // numbers, and there is no standard error to say so on.
+            // numbers. Said where standard error is still open.
+            if (fcntl(STDERR_FILENO, F_GETFD) != -1) {
+                constexpr char kWhy[] = "brevanto-notify: cannot open /dev/null for a closed standard stream\n";
+                [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kWhy, sizeof kWhy - 1);
+            }
             _exit(EXIT_FAILURE);
         }
     }

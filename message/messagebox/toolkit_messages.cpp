@@ -53,10 +53,11 @@ void stopHolding(bool writeHeld)
     if (!holding()) {
         return;
     }
+    // Back first, so that nothing another thread writes meanwhile is lost.
+    dup2(realStandardError, STDERR_FILENO);
     if (writeHeld) {
         copyHeldToRealStandardError();
     }
-    dup2(realStandardError, STDERR_FILENO);
     close(realStandardError);
     close(heldFile);
     heldFile = -1;
