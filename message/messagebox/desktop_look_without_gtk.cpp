@@ -198,6 +198,18 @@ GtkSettings readGtkSettingsNow()
     return settings;
 }
 
+// The look is Qt's own theme's to give, unless GTK would never get through
+// its settings files: then the window shows with the GTK font and Qt's
+// Fusion palette rather than not at all.
+std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded> leftToQtUnlessGtkWouldStall()
+{
+    if (!gtkWouldStallOnItsSettingsFiles()) {
+        return std::nullopt;
+    }
+    QGuiApplication::setDesktopSettingsAware(false);
+    return DesktopLookWithoutGtk::GtkThemeUnloaded{};
+}
+
 } // namespace
 
 std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded> DesktopLookWithoutGtk::keepGtkThemeUnloaded()
@@ -214,11 +226,11 @@ std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded> DesktopLookWithoutGtk::ke
         unloaded.themeColours = true;
         unloaded.settings = readGtkSettingsNow();
         if (!coloursKnown(gtkThemeName(*unloaded.settings))) {
-            return std::nullopt;
+            return leftToQtUnlessGtkWouldStall();
         }
         break;
     case QtThemeColours::Unknown:
-        return std::nullopt;
+        return leftToQtUnlessGtkWouldStall();
     }
     QGuiApplication::setDesktopSettingsAware(false);
     return unloaded;

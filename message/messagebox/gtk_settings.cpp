@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -235,6 +236,17 @@ void applyGtkKeyFile(std::string_view text, GtkSettings &settings)
             settings.preferDarkTheme = isTrue(value);
         }
     }
+}
+
+bool gtkWouldStallOnItsSettingsFiles()
+{
+    for (const std::string &path : keyFilePaths()) {
+        struct stat status = {};
+        if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 GtkSettings readGtkSettings(xcb_connection_t *connection, int screen)

@@ -25,6 +25,11 @@ struct GtkSettings {
 
 GtkSettings readGtkSettings(xcb_connection_t *connection, int screen);
 
+// Whether GTK itself, once loaded, would stall reading one of its
+// settings.ini files: GTK reads them blocking and to their end, so a FIFO
+// nobody writes or a device there would keep the window from ever showing.
+bool gtkWouldStallOnItsSettingsFiles();
+
 // Applies the settings published in an _XSETTINGS_SETTINGS property. The
 // property is another client's data: anything malformed is ignored.
 void applyXSettings(std::string_view property, GtkSettings &settings);
