@@ -286,8 +286,10 @@ void PrintTo(const HearingCase &row, std::ostream *out)
 }
 
 const std::string kMessage = "Dit vester sluit zichzelf, er is geen actie nodig.";
-// The focused button, as Orca 43 (Debian 12) and Orca 48 (Debian 13) say it.
-const std::vector<std::string> kButtonFocused = {"Annuleren push button.", "Annuleren button."};
+// The focused button, its name and role as each Orca says them: "Annuleren
+// push button." (Orca 43, Debian 12), "Annuleren button." (Orca 48, Debian
+// 13), "Annuleren button" (Orca 51, Debian testing).
+const std::vector<std::string> kButtonFocused = {"Annuleren push button", "Annuleren button"};
 
 // How many of the screen reader's utterances contain the fragment.
 size_t count(const std::vector<std::string> &said, const std::string &fragment)

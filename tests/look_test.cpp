@@ -44,18 +44,6 @@ void PrintTo(const LookCase &row, std::ostream *out)
 const Environment gnome = desktopVariables("GNOME");
 const Environment xfce = desktopVariables("XFCE");
 
-bool mapsGtk(pid_t pid)
-{
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libgtk-3.so") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The run of pixels of one colour met going up from the window's bottom
 // edge, past the margin, at a quarter of its width: the button's lower frame.
 int frameThickness(const Image &image, uint32_t ground, uint32_t ink)
@@ -73,19 +61,31 @@ int frameThickness(const Image &image, uint32_t ground, uint32_t ink)
     return thickness;
 }
 
+// Every colour group Qt draws the window with: it arrives behind the window
+// the user works in (as focus-stealing prevention leaves it), is picked from
+// the taskbar, Tab focuses its button, and the user goes back to the other
+// window.
 class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCase>
 {
   protected:
-    // The window as drawn when it appears, and once Tab has put the focus on
-    // its button.
+    LookTest()
+        : NotifyTest(WindowManager::LeavingFocusAlone)
+    {
+    }
+
     struct Look {
-        Image arriving;
+        Image arriving; // unfocused
+        Image active;
         Image buttonFocused;
+        Image inactive; // the button still focused
         bool gtkMapped = false;
     };
 
     void SetUp() override
     {
+        otherWindow = x->showPlainWindow();
+        focus(otherWindow);
+
         const LookCase &row = GetParam();
         const auto home = scratch.path() / "home";
         if (row.settingsIni != nullptr) {
@@ -118,16 +118,32 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
 
     std::filesystem::path portalStartedMark() const { return scratch.path() / "portal-was-started"; }
 
+    void focus(xcb_window_t window)
+    {
+        x->requestActivate(window);
+        if (!waitUntil([&] { return x->activeWindow() == window; })) {
+            throw std::runtime_error("the window manager never focused the window\n" + x->describeWindows());
+        }
+    }
+
     Look lookOfWindowStartedWith(const Environment &programEnvironment, bool quiet)
     {
         auto program = launch({}, programEnvironment);
-        const xcb_window_t window = waitForWindow(*program, showsMoreThanOneColour);
+        const xcb_window_t window = waitForMappedWindow(*program);
         Look look;
         look.arriving = settledCapture(window, showsMoreThanOneColour);
-        look.gtkMapped = mapsGtk(program->pid());
+        look.gtkMapped = mapsLibrary(program->pid(), "libgtk-3.so");
+        EXPECT_EQ(x->activeWindow(), otherWindow) << "the window took the focus";
+        // Each change of focus is followed by a change of width, drawn only
+        // once the window has handled what came before it.
+        const int width = look.arriving.width;
+        focus(window);
+        look.active = redrawnAtWidth(window, width + 20);
         x->pressChord({keysym::Tab});
         look.buttonFocused =
-            settledCapture(window, [&](const Image &image) { return image.pixels != look.arriving.pixels; });
+            settledCapture(window, [&](const Image &image) { return image.pixels != look.active.pixels; });
+        focus(otherWindow);
+        look.inactive = redrawnAtWidth(window, width + 40);
         program->sendSignal(SIGTERM);
         expectOrderlyExit(*program);
         if (quiet) {
@@ -138,16 +154,21 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
 
     void expectSameLook(const Look &ours, const Look &reference)
     {
-        EXPECT_EQ(firstDifference(ours.arriving, reference.arriving), "") << "as it appears";
+        EXPECT_EQ(firstDifference(ours.arriving, reference.arriving), "") << "arriving unfocused";
+        EXPECT_EQ(firstDifference(ours.active, reference.active), "") << "active";
         EXPECT_EQ(firstDifference(ours.buttonFocused, reference.buttonFocused), "") << "with the button focused";
+        EXPECT_EQ(firstDifference(ours.inactive, reference.inactive), "") << "inactive";
     }
 
     void expectHighContrast(const Look &look, uint32_t ground, uint32_t ink)
     {
-        const Image &image = look.arriving;
-        EXPECT_EQ(image.at(image.width / 2, image.height / 2), ground) << "background";
-        const auto inked = std::count(image.pixels.begin(), image.pixels.begin() + image.width * image.height / 3, ink);
-        EXPECT_GT(inked, 50) << "no text in the full ink colour in the message";
+        for (const auto &[image, state] : {std::pair{&look.arriving, "arriving unfocused"},
+                                           std::pair{&look.active, "active"}, std::pair{&look.inactive, "inactive"}}) {
+            EXPECT_EQ(image->at(image->width / 2, image->height / 2), ground) << "background, " << state;
+            const auto inked =
+                std::count(image->pixels.begin(), image->pixels.begin() + image->width * image->height / 3, ink);
+            EXPECT_GT(inked, 50) << "no text in the full ink colour in the message, " << state;
+        }
         const int unfocusedFrame = frameThickness(look.arriving, ground, ink);
         const int focusedFrame = frameThickness(look.buttonFocused, ground, ink);
         EXPECT_GE(unfocusedFrame, 1) << "the button has no frame of the ink colour";
@@ -160,6 +181,7 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
   private:
     std::unique_ptr<ChildProcess> sessionBus;
     std::unique_ptr<ChildProcess> portal;
+    xcb_window_t otherWindow = XCB_WINDOW_NONE;
 };
 
 TEST_P(LookTest, FollowsTheDesktopWithoutLoadingGtk)

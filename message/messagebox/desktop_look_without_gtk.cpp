@@ -2,6 +2,7 @@
 
 #include "gtk_settings.h"
 #include "high_contrast_style.h"
+#include "known_qt_versions.h"
 #include "look_palettes.h"
 #include "pango_font_name.h"
 
@@ -12,7 +13,6 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QStringList>
-#include <QVersionNumber>
 #include <QtGlobal>
 
 namespace {
@@ -46,11 +46,13 @@ bool qtWouldLoadGtkTheme()
     if (desktop == "KDE") {
         return false;
     }
-    static const QList<QByteArray> gtkDesktops = {"GNOME", "X-CINNAMON", "UNITY", "MATE", "XFCE", "LXDE"};
+    const char *const *gtkDesktops = gtkDesktopsOfTheRunningQt();
     static const QList<QByteArray> otherThemes = {"kde", "generic", "xdgdesktopportal", "flatpak", "snap"};
     for (const QByteArray &name : desktop.split(':')) {
-        if (gtkDesktops.contains(name)) {
-            return true;
+        for (const char *const *gtkDesktop = gtkDesktops; *gtkDesktop != nullptr; ++gtkDesktop) {
+            if (name == *gtkDesktop) {
+                return true;
+            }
         }
         QByteArray themeName = name.toLower();
         if (themeName.startsWith("x-")) {
@@ -86,22 +88,6 @@ int screenNumber()
     bool isNumber = false;
     const int screen = display.mid(dot + 1).toInt(&isNumber);
     return isNumber ? screen : 0;
-}
-
-// Which GTK theme colours Qt's GTK 3 theme draws with, by the Qt version
-// that runs: none (Qt 6.4: Fusion's), the theme's own (Qt 6.8), or not known.
-enum class QtThemeColours { Fusion, GtkTheme, Unknown };
-
-QtThemeColours coloursOfQtsGtkTheme()
-{
-    const QVersionNumber running = QVersionNumber::fromString(QLatin1String(qVersion()));
-    if (running.majorVersion() == 6 && running.minorVersion() == 4) {
-        return QtThemeColours::Fusion;
-    }
-    if (running.majorVersion() == 6 && running.minorVersion() == 8) {
-        return QtThemeColours::GtkTheme;
-    }
-    return QtThemeColours::Unknown;
 }
 
 // Whether GTK finds a theme of that name among the installed ones, where
@@ -219,17 +205,17 @@ std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded> DesktopLookWithoutGtk::ke
         return std::nullopt;
     }
     GtkThemeUnloaded unloaded;
-    switch (coloursOfQtsGtkTheme()) {
-    case QtThemeColours::Fusion:
+    switch (gtkThemeLookOfTheRunningQt()) {
+    case QtGtkThemeLook::FusionPalette:
         break;
-    case QtThemeColours::GtkTheme:
+    case QtGtkThemeLook::ThemeColours:
         unloaded.themeColours = true;
         unloaded.settings = readGtkSettingsNow();
         if (!coloursKnown(gtkThemeName(*unloaded.settings))) {
             return leftToQtUnlessGtkWouldStall();
         }
         break;
-    case QtThemeColours::Unknown:
+    case QtGtkThemeLook::NotRead:
         return leftToQtUnlessGtkWouldStall();
     }
     QGuiApplication::setDesktopSettingsAware(false);
@@ -241,7 +227,8 @@ DesktopLookWithoutGtk::DesktopLookWithoutGtk(GtkThemeUnloaded unloaded)
 {
     const GtkSettings settings =
         unloaded.settings ? *unloaded.settings : readGtkSettings(toolkitConnection(), screenNumber());
-    // Qt 6.8 has Pango read the font name; Qt 6.4 splits it at the last space.
+    // Read by Pango where Qt takes the theme's colours; split at the last
+    // space where it takes Fusion's (known_qt_versions.h).
     QApplication::setFont(themeColours ? fontFromPangoName(settings.fontName) : fontNamed(settings.fontName));
     dark = gtkThemeIsDark(settings);
     const QString theme = gtkThemeName(settings);

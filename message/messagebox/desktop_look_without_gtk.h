@@ -14,15 +14,17 @@
 // themes.
 //
 // What Qt's theme gives depends on the Qt that runs, which may be newer than
-// the one the program was built with:
-// - Qt 6.4: the GTK theme's font and Qt's Fusion palette, light or dark,
-//   whatever the GTK theme;
-// - Qt 6.8: the font as Pango reads it and the GTK theme's own colours,
-//   known here for Adwaita (and themes GTK cannot find, which it draws as
-//   Adwaita) and GNOME's High Contrast themes; other themes are left to
-//   Qt's theme;
-// - any other Qt (6.5 to 6.7 and 6.9 on, not checked here): everything is
-//   left to Qt's theme.
+// the one the program was built with (known_qt_versions.h has the versions):
+// - Fusion's palette, light or dark, whatever the GTK theme, with the GTK
+//   theme's font (Qt 6.4);
+// - the GTK theme's own colours and the font as Pango reads it (Qt 6.8 and
+//   6.11), known here for Adwaita (and themes GTK cannot find, which it
+//   draws as Adwaita) and GNOME's High Contrast themes; other themes are
+//   left to Qt's theme;
+// - on a Qt whose theme was not read, everything is left to Qt's theme.
+//
+// Can go when no supported Qt loads its GTK 3 theme by itself, or when that
+// theme starts without GTK's style sheet.
 //
 // A platform theme the user chose, another desktop and another platform
 // than X11 are left to the toolkit.

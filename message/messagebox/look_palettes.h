@@ -6,8 +6,9 @@
 // to a dark GTK theme. (The light form is what Qt gives every window.)
 QPalette darkFusionPalette();
 
-// The GTK theme's own colours (GTK 3.24's Adwaita, light or dark) as Qt 6.8's
-// GTK 3 platform theme reads them into its palette.
+// The GTK theme's own colours (GTK 3.24's Adwaita, light or dark) as Qt's GTK
+// 3 platform theme reads them into its palette, where it takes the theme's
+// colours (known_qt_versions.h).
 QPalette adwaitaPalette(bool dark);
 
 // Black on white, or white on black for the inverse, as GNOME's

@@ -7,7 +7,8 @@
 // Pango reads it: the size last, then style, weight, stretch and variant
 // words, the rest the family. GTK 3 draws with that family and size, and the
 // weight and style of the theme's style sheet (Adwaita's: regular), which is
-// the font Qt 6.8's GTK 3 theme makes of it, in whole points.
+// the font Qt's GTK 3 theme makes of it, in whole points, where it takes the
+// theme's colours (known_qt_versions.h).
 struct PangoFontName {
     QString family;
     int pointSize = 0; // 0: none given

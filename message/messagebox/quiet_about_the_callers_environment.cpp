@@ -1,11 +1,16 @@
 #include "quiet_about_the_callers_environment.h"
 
+#include "known_qt_versions.h"
+
 #include <QLatin1String>
 #include <QtGlobal>
 
 bool isNoticeAboutTheCallersEnvironment(const char *category, const QString &text)
 {
-    // Qt 6.4 and 6.8 say these without a category of their own.
+    if (!runningQtWordsItsMessagesAsRead()) {
+        return false;
+    }
+    // Said without a category of their own.
     if (category != nullptr && qstrcmp(category, "default") != 0) {
         return false;
     }
@@ -15,6 +20,6 @@ bool isNoticeAboutTheCallersEnvironment(const char *category, const QString &tex
         text.startsWith(QLatin1String("QStandardPaths: runtime directory"))) {
         return true;
     }
-    // No UTF-8 locale: Qt 6.8 switches LC_CTYPE to one and says so.
+    // No UTF-8 locale: Qt 6.8 on switches LC_CTYPE to one and says so.
     return text.startsWith(QLatin1String("Detected locale \"")) && text.contains(QLatin1String("which is not UTF-8"));
 }

@@ -9,5 +9,6 @@
 // this window does not need: its texts are fixed and it keeps no files. Those
 // notices, and only those, are dropped (toolkit_messages.h); the caller's
 // environment is left as it is.
-// Proven for Qt 6.4 and 6.8, whose texts these are.
+// The texts of the Qt versions known_qt_versions.h names; on another Qt
+// nothing is dropped.
 bool isNoticeAboutTheCallersEnvironment(const char *category, const QString &text);

@@ -1,5 +1,7 @@
 #include "register_only_the_fonts_the_window_uses.h"
 
+#include "known_qt_versions.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QStringList>
@@ -196,6 +198,10 @@ std::string fontconfigRuleKeepingOnly(const std::vector<std::string> &families, 
 
 void registerOnlyTheFontsTheWindowUses()
 {
+    // The choice below copies Qt's question to fontconfig.
+    if (!runningQtAsksFontconfigAsRead()) {
+        return;
+    }
     // The whole configuration and every face, as Qt itself would load them.
     Config config(FcInitLoadConfigAndFonts());
     if (!config) {

@@ -13,7 +13,8 @@
 // stay fontconfig's; no cache or setting outside the process changes.
 //
 // Call after the application's fonts are final and before any text is laid
-// out. Where fontconfig cannot answer, every font stays visible.
+// out. Where fontconfig cannot answer, or on a Qt whose question to
+// fontconfig was not read (known_qt_versions.h), every font stays visible.
 void registerOnlyTheFontsTheWindowUses();
 
 // The fontconfig rule that keeps only the faces of these families: an empty

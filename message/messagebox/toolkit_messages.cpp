@@ -1,6 +1,7 @@
 #include "toolkit_messages.h"
 
 #include "explain_unreachable_display.h"
+#include "known_qt_versions.h"
 #include "quiet_about_the_callers_environment.h"
 
 #include <QString>
@@ -108,14 +109,26 @@ void onAbort(int)
 
 bool saysConnectionFailed(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    // Qt 6.4 to 6.8's X11 platform, before its fatal "no platform plugin".
-    return type == QtWarningMsg && qstrcmp(context.category, "qt.qpa.xcb") == 0 &&
+    // The X11 platform's, before its fatal "no platform plugin".
+    return runningQtWordsItsMessagesAsRead() && type == QtWarningMsg && qstrcmp(context.category, "qt.qpa.xcb") == 0 &&
            text.startsWith(QLatin1String("could not connect to display"));
+}
+
+// The desktop theme's channel to the portal's settings (Qt 6.8 and 6.11's
+// GNOME and GTK 3 themes) complains where no portal or no bus answers:
+// where the look is left to Qt's theme, that is the toolkit's business, not
+// the user's. Anything graver than a warning still goes out.
+bool isThemeComplaintAboutThePortal(QtMsgType type, const QMessageLogContext &context)
+{
+    return (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) && context.category != nullptr &&
+           (qstrcmp(context.category, "qt.qpa.theme.gnome") == 0 ||
+            qstrcmp(context.category, "qt.qpa.theme.dbus") == 0);
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type == QtWarningMsg && isNoticeAboutTheCallersEnvironment(context.category, text)) {
+    if ((type == QtWarningMsg && isNoticeAboutTheCallersEnvironment(context.category, text)) ||
+        isThemeComplaintAboutThePortal(type, context)) {
         return;
     }
     if (holding() && saysConnectionFailed(type, context, text)) {

@@ -7,7 +7,8 @@
 // Everything the toolkit says, from the start of main to its end, goes
 // through this one message handler:
 // - Qt's notices about the caller's environment are dropped
-//   (quiet_about_the_callers_environment.h);
+//   (quiet_about_the_callers_environment.h), and so are the platform
+//   theme's complaints that the desktop portal's settings cannot be read;
 // - a fatal message ends the process with status 1 once it is written out:
 //   Qt would abort, leaving a core dump and status 134;
 // - while the application object connects to the display, standard error

@@ -105,6 +105,12 @@ std::unique_ptr<ChildProcess> NotifyTest::launch(const std::vector<std::string> 
     return start({}, arguments, environment);
 }
 
+std::unique_ptr<ChildProcess> NotifyTest::launchBuild(const std::string &executable, const Environment &environment)
+{
+    return std::make_unique<ChildProcess>(std::vector<std::string>{executable}, environment, scratch.path() / "work",
+                                          scratch.path());
+}
+
 std::unique_ptr<ChildProcess> NotifyTest::launchUnder(const std::vector<std::string> &wrapper)
 {
     return start(wrapper, {}, programEnvironment());
@@ -285,6 +291,29 @@ void NotifyTest::resizeAndSettle(xcb_window_t window, int width, int height)
         },
         std::chrono::seconds(5));
     settledCapture(window);
+}
+
+bool NotifyTest::mapsLibrary(pid_t pid, const std::string &name)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Image NotifyTest::redrawnAtWidth(xcb_window_t window, int width)
+{
+    x->requestResize(window, width, x->geometry(window).height);
+    // Until the window draws the new strip, it shows what was beneath.
+    return settledCapture(window, [&](const Image &image) {
+        return image.width == width && showsMoreThanOneColour(image) &&
+               image.at(width - 1, image.height / 2) == image.at(0, image.height / 2) &&
+               image.at(width - 1, 0) == image.at(0, 0);
+    });
 }
 
 std::pair<int, int> NotifyTest::buttonCentre(xcb_window_t window)

@@ -46,6 +46,8 @@ class NotifyTest : public ::testing::Test
 
     std::unique_ptr<ChildProcess> launch(const std::vector<std::string> &arguments = {});
     std::unique_ptr<ChildProcess> launch(const std::vector<std::string> &arguments, const Environment &environment);
+    // Starts another build of the program.
+    std::unique_ptr<ChildProcess> launchBuild(const std::string &executable, const Environment &environment);
     // Starts the program under another program, such as valgrind.
     std::unique_ptr<ChildProcess> launchUnder(const std::vector<std::string> &wrapper);
     std::unique_ptr<ChildProcess> start(const std::vector<std::string> &wrapper,
@@ -74,6 +76,14 @@ class NotifyTest : public ::testing::Test
     static bool showsMoreThanOneColour(const Image &image);
 
     void resizeAndSettle(xcb_window_t window, int width, int height);
+
+    // Whether the running process has a library of that name mapped.
+    static bool mapsLibrary(pid_t pid, const std::string &name);
+
+    // Asks for a new width and returns the window once it is drawn at that
+    // width, margin to margin: the window has handled every event it got
+    // before the resize. Throws if that never comes.
+    Image redrawnAtWidth(xcb_window_t window, int width);
 
     // The button's centre on the root window.
     std::pair<int, int> buttonCentre(xcb_window_t window);

@@ -247,6 +247,32 @@ void XClient::requestActivate(xcb_window_t window)
     sendToWindowManager(window, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME);
 }
 
+xcb_window_t XClient::showPlainWindow()
+{
+    const Rect screen = geometry(root);
+    constexpr int size = 40;
+    const int x = screen.width - 2 * size;
+    const int y = screen.height - 2 * size;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const uint32_t background[] = {0x808080};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      size, size, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                      background);
+    // WM_NORMAL_HINTS with a position the user chose, so the window manager
+    // keeps it there; WM_HINTS taking input, so it can be focused.
+    constexpr uint32_t userPosition = 1, userSize = 2;
+    const uint32_t normalHints[18] = {userPosition | userSize, static_cast<uint32_t>(x), static_cast<uint32_t>(y), size,
+                                      size};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        18, normalHints);
+    constexpr uint32_t inputHint = 1;
+    const uint32_t hints[9] = {inputHint, 1};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    return window;
+}
+
 void XClient::refuseNewLocalClients()
 {
     constexpr uint8_t familyLocalHost = 252; // "local:" to xhost

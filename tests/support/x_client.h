@@ -89,6 +89,10 @@ class XClient
     void requestClose(xcb_window_t window); // _NET_CLOSE_WINDOW, through the window manager
     // _NET_ACTIVE_WINDOW, as a taskbar asks for it when the user picks a window.
     void requestActivate(xcb_window_t window);
+    // A small window of this client's own in the screen's bottom right
+    // corner, for the window manager to manage and focus: another
+    // application's window, away from the notification.
+    xcb_window_t showPlainWindow();
 
     // Turns access control on for local connections: from now on the server
     // refuses new clients, while this one stays connected.

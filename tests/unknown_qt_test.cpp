@@ -1,0 +1,56 @@
+// On a Qt that no copy of Qt's behaviour in the program names (here a build
+// whose rules name no version, as a Qt newer than every rule would be), each
+// such job is left to Qt: the window looks as Qt alone draws it, the keys
+// that must not press the button still do not, and nothing is said.
+#include "support/notify_fixture.h"
+#include "support/wait.h"
+
+#include <csignal>
+
+namespace {
+
+class UnknownQtTest : public NotifyTest, public ::testing::WithParamInterface<std::tuple<Desktop, SessionBus>>
+{
+};
+
+TEST_P(UnknownQtTest, LeavesItToQtQuietly)
+{
+    const auto &[desktop, bus] = GetParam();
+    const Environment environment = desktopEnvironment(desktop, bus);
+
+    auto plain = launchBuild(PLAIN_QT_WINDOW_PATH, environment);
+    const xcb_window_t plainWindow = waitForWindow(*plain);
+    const Image qtAlone = settledCapture(plainWindow);
+    const bool qtAloneLoadsGtk = mapsLibrary(plain->pid(), "libgtk-3.so");
+    plain->stop();
+    ASSERT_TRUE(waitUntil([&] { return !x->isViewable(plainWindow); })) << "the plain Qt window stayed";
+
+    auto program = launchBuild(KNOWING_NO_QT_PATH, environment);
+    const xcb_window_t window = waitForWindow(*program);
+    EXPECT_EQ(firstDifference(settledCapture(window), qtAlone), "") << "not as Qt alone draws it";
+    EXPECT_EQ(mapsLibrary(program->pid(), "libgtk-3.so"), qtAloneLoadsGtk) << "the look was not left to Qt's theme";
+
+    x->pressChord({keysym::Return});
+    x->pressChord({keysym::Tab});
+    for (const uint32_t key : {keysym::Return, keysym::KeypadEnter, keysym::Escape}) {
+        x->pressChord({key});
+    }
+    // Drawn at a new width, the window has handled every key before it.
+    redrawnAtWidth(window, qtAlone.width + 30);
+    EXPECT_TRUE(program->isRunning()) << "a key other than Space ended it";
+
+    x->pressChord({keysym::Space});
+    expectOrderlyExit(*program);
+    EXPECT_EQ(program->standardError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDesktop, UnknownQtTest,
+                         ::testing::Combine(::testing::ValuesIn(desktopsAndVariations()),
+                                            ::testing::Values(SessionBus::Present, SessionBus::Absent)),
+                         [](const auto &info) {
+                             return std::get<0>(info.param).name + (std::get<1>(info.param) == SessionBus::Present
+                                                                        ? "_WithSessionBus"
+                                                                        : "_WithoutSessionBus");
+                         });
+
+} // namespace
