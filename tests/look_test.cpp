@@ -84,6 +84,11 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
     void SetUp() override
     {
         otherWindow = x->showPlainWindow();
+        if (!waitUntil([&] { return x->isManaged(otherWindow) && x->isViewable(otherWindow); })) {
+            throw std::runtime_error(std::string("the window manager never took the other window (") +
+                                     (x->isViewable(otherWindow) ? "viewable" : "not viewable") + ")\n" +
+                                     x->describeWindows());
+        }
         focus(otherWindow);
 
         const LookCase &row = GetParam();

@@ -250,6 +250,8 @@ void DesktopLookWithoutGtk::applyColours()
         QApplication::setPalette(highContrastPalette(contrast == Contrast::HighInverse || preferDark));
     } else if (themeColours) {
         QApplication::setPalette(adwaitaPalette(preferDark));
+        // As Qt's theme gives each class its own: of ours, only labels differ.
+        QApplication::setPalette(adwaitaLabelPalette(preferDark), "QLabel");
     } else if (preferDark) {
         QApplication::setPalette(darkFusionPalette());
     }

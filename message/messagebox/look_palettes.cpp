@@ -149,3 +149,10 @@ QPalette adwaitaPalette(bool dark)
     };
     return dark ? paletteOf(darkVariant) : paletteOf(light);
 }
+
+QPalette adwaitaLabelPalette(bool dark)
+{
+    QPalette palette = adwaitaPalette(dark);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, palette.color(QPalette::Active, QPalette::WindowText));
+    return palette;
+}

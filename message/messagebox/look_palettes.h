@@ -10,6 +10,9 @@ QPalette darkFusionPalette();
 // 3 platform theme reads them into its palette, where it takes the theme's
 // colours (known_qt_versions.h).
 QPalette adwaitaPalette(bool dark);
+// What that theme gives labels: the same, with their text in the theme's
+// text colour whether the window is active or not.
+QPalette adwaitaLabelPalette(bool dark);
 
 // Black on white, or white on black for the inverse, as GNOME's
 // HighContrast and HighContrastInverse themes draw.

@@ -273,6 +273,12 @@ xcb_window_t XClient::showPlainWindow()
     return window;
 }
 
+bool XClient::isManaged(xcb_window_t window)
+{
+    const auto managed = cardinals(root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    return std::find(managed.begin(), managed.end(), window) != managed.end();
+}
+
 void XClient::refuseNewLocalClients()
 {
     constexpr uint8_t familyLocalHost = 252; // "local:" to xhost

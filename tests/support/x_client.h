@@ -93,6 +93,8 @@ class XClient
     // corner, for the window manager to manage and focus: another
     // application's window, away from the notification.
     xcb_window_t showPlainWindow();
+    // Whether the window manager lists the window among those it manages.
+    bool isManaged(xcb_window_t window);
 
     // Turns access control on for local connections: from now on the server
     // refuses new clients, while this one stays connected.
