@@ -104,7 +104,12 @@ VirtualDisplay::VirtualDisplay(const std::filesystem::path &scratchDirectory, co
                                                                 windowManagerConfig(scratch, windowManagerKind)},
                                        managerEnvironment, scratch, scratch);
     XClient client(displayName);
-    if (!waitUntil([&] { return client.windowManagerListsItsWindows() || !windowManager->isRunning(); }) ||
+    // Openbox lists its windows before its event loop runs, and a window
+    // mapped before that loop may never be managed: wait for the loop too.
+    if (!waitUntil([&] {
+            return (client.windowManagerListsItsWindows() && client.windowManagerAnswersRequests()) ||
+                   !windowManager->isRunning();
+        }) ||
         !windowManager->isRunning()) {
         throw std::runtime_error("openbox did not start: " + windowManager->standardError());
     }

@@ -1,5 +1,7 @@
 #include "x_client.h"
 
+#include "wait.h"
+
 #include <algorithm>
 #include <memory>
 #include <sstream>
@@ -76,6 +78,18 @@ bool XClient::windowManagerListsItsWindows()
     auto reply = own(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 0), nullptr));
     return hasWindowManager() && reply && reply->type == XCB_ATOM_WINDOW;
+}
+
+bool XClient::windowManagerAnswersRequests()
+{
+    if (probe == XCB_WINDOW_NONE) {
+        probe = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    xcb_delete_property(connection, probe, atom("_NET_FRAME_EXTENTS"));
+    sendToWindowManager(probe, "_NET_REQUEST_FRAME_EXTENTS", 0, 0);
+    return waitUntil([&] { return !frameExtents(probe).empty(); }, std::chrono::milliseconds(500));
 }
 
 bool XClient::selectionHasOwner(const std::string &selection)

@@ -62,6 +62,9 @@ class XClient
     // (_NET_SUPPORTING_WM_CHECK) long before that, while it still loads its
     // configuration and theme.
     bool windowManagerListsItsWindows();
+    // Whether the window manager's event loop runs: it answers a request for
+    // the frame a window would get (asked again each call) within a moment.
+    bool windowManagerAnswersRequests();
 
     // Whether some client owns the selection, such as a settings daemon's
     // _XSETTINGS_S0.
@@ -127,4 +130,5 @@ class XClient
 
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = 0;
+    xcb_window_t probe = XCB_WINDOW_NONE; // never mapped
 };
