@@ -9,9 +9,9 @@ const std::string kMessage = "Dit vester sluit zichzelf, er is geen actie nodig.
 
 } // namespace
 
-std::vector<Contender> findContenders(const std::string &ourProgram)
+std::vector<Contender> findContenders(const std::string &ourProgram, const std::string &plainQtProgram)
 {
-    std::vector<Contender> contenders = {{kOurs, {ourProgram}}};
+    std::vector<Contender> contenders = {{kOurs, {ourProgram}}, {kPlainQt, {plainQtProgram}}};
     const std::vector<Contender> stockTools = {
         {"xmessage", {"/usr/bin/xmessage", "-title", kTitle, "-buttons", "Annuleren", kMessage}},
         {"yad", {"/usr/bin/yad", "--title=" + kTitle, "--text=" + kMessage, "--button=Annuleren:1"}},

@@ -13,5 +13,9 @@ struct Contender {
 // The name our program is reported under.
 inline const std::string kOurs = "brevanto-notify";
 
-// Ours first, then each stock tool that is installed.
-std::vector<Contender> findContenders(const std::string &ourProgram);
+// The same window as a plain Qt Widgets program: the floor Qt sets.
+inline const std::string kPlainQt = "plain-qt-widgets";
+
+// Ours first, then the plain Qt program, then each stock tool that is
+// installed.
+std::vector<Contender> findContenders(const std::string &ourProgram, const std::string &plainQtProgram);

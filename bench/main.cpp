@@ -417,7 +417,7 @@ int measure(const Options &options, char **argv)
 {
     std::vector<Contender> contenders;
     std::vector<std::string> programs;
-    for (const auto &contender : findContenders(options.program)) {
+    for (const auto &contender : findContenders(options.program, PLAIN_QT_WINDOW_PATH)) {
         if (options.only.empty() || options.only.count(contender.name)) {
             contenders.push_back(contender);
             programs.push_back(contender.name);
