@@ -139,16 +139,19 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
         look.arriving = settledCapture(window, showsMoreThanOneColour);
         look.gtkMapped = mapsLibrary(program->pid(), "libgtk-3.so");
         EXPECT_EQ(x->activeWindow(), otherWindow) << "the window took the focus";
-        // Each change of focus is followed by a change of width, drawn only
-        // once the window has handled what came before it.
+        // Qt activates a window as soon as it gets the focus: a change of
+        // width after that is drawn only once the window has handled it.
         const int width = look.arriving.width;
         focus(window);
         look.active = redrawnAtWidth(window, width + 20);
         x->pressChord({keysym::Tab});
         look.buttonFocused =
             settledCapture(window, [&](const Image &image) { return image.pixels != look.active.pixels; });
+        // It deactivates one a moment after the focus has gone, and then
+        // the button's focus frame goes.
         focus(otherWindow);
-        look.inactive = redrawnAtWidth(window, width + 40);
+        look.inactive =
+            settledCapture(window, [&](const Image &image) { return image.pixels != look.buttonFocused.pixels; });
         program->sendSignal(SIGTERM);
         expectOrderlyExit(*program);
         if (quiet) {

@@ -6,6 +6,7 @@
 #include "support/wait.h"
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,5 +53,31 @@ INSTANTIATE_TEST_SUITE_P(EveryDesktop, UnknownQtTest,
                                                                         ? "_WithSessionBus"
                                                                         : "_WithoutSessionBus");
                          });
+
+// GTK's settings file where GTK would read it forever: whether this Qt
+// would load GTK on GNOME is not known, and the window still shows.
+class UnknownQtStallTest : public NotifyTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(UnknownQtStallTest, ShowsTheWindowWhereGtkWouldNeverFinishItsSettings)
+{
+    const auto config = scratch.path() / "config";
+    std::filesystem::create_directories(config / "gtk-3.0");
+    const auto settings = config / "gtk-3.0/settings.ini";
+    if (std::string(GetParam()) == "Fifo") {
+        ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    } else {
+        std::filesystem::create_symlink("/dev/zero", settings);
+    }
+    auto program = launchBuild(KNOWING_NO_QT_PATH, with(programEnvironment(), {{"XDG_CURRENT_DESKTOP", "GNOME"},
+                                                                               {"XDG_CONFIG_HOME", config.string()}}));
+    EXPECT_EQ(x->title(waitForMappedWindow(*program)), "Brevanto Notify");
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+}
+
+INSTANTIATE_TEST_SUITE_P(GtkSettings, UnknownQtStallTest, ::testing::Values("Fifo", "LinkToDevZero"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace

@@ -19,8 +19,9 @@ namespace {
 
 // The platform theme Qt would choose, from its list for the desktop named:
 // the first name it finds a theme for. GTK desktops name "gtk3" and then
-// "gnome", which is also what Qt's GTK 3 plugin answers to.
-bool qtWouldLoadGtkTheme()
+// "gnome", which is also what Qt's GTK 3 plugin answers to; gtkDesktops is
+// Qt's list of them, ending in a null.
+bool qtWouldLoadGtkTheme(const char *const *gtkDesktops)
 {
     // Sandboxed programs get the desktop portal's theme first.
     if (QFile::exists(QStringLiteral("/.flatpak-info")) || !qEnvironmentVariableIsEmpty("SNAP")) {
@@ -46,7 +47,6 @@ bool qtWouldLoadGtkTheme()
     if (desktop == "KDE") {
         return false;
     }
-    const char *const *gtkDesktops = gtkDesktopsOfTheRunningQt();
     static const QList<QByteArray> otherThemes = {"kde", "generic", "xdgdesktopportal", "flatpak", "snap"};
     for (const QByteArray &name : desktop.split(':')) {
         for (const char *const *gtkDesktop = gtkDesktops; *gtkDesktop != nullptr; ++gtkDesktop) {
@@ -201,11 +201,20 @@ std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded> leftToQtUnlessGtkWouldSta
 std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded> DesktopLookWithoutGtk::keepGtkThemeUnloaded()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME") || qgetenv("QT_QPA_PLATFORM") != "xcb" ||
-        !qtWouldLoadGtkTheme() || !qtGtkThemePluginInstalled()) {
+        !qtGtkThemePluginInstalled()) {
+        return std::nullopt;
+    }
+    const QtGtkThemeLook look = gtkThemeLookOfTheRunningQt();
+    if (look == QtGtkThemeLook::NotRead) {
+        // Where this Qt loads its theme was not read either: wherever any Qt
+        // that was read does, GTK must still not read a settings file forever.
+        return qtWouldLoadGtkTheme(gtkDesktopsOfAnyQtRead()) ? leftToQtUnlessGtkWouldStall() : std::nullopt;
+    }
+    if (!qtWouldLoadGtkTheme(gtkDesktopsOfTheRunningQt())) {
         return std::nullopt;
     }
     GtkThemeUnloaded unloaded;
-    switch (gtkThemeLookOfTheRunningQt()) {
+    switch (look) {
     case QtGtkThemeLook::FusionPalette:
         break;
     case QtGtkThemeLook::ThemeColours:

@@ -55,19 +55,25 @@ QtGtkThemeLook gtkThemeLookOfTheRunningQt()
     return QtGtkThemeLook::NotRead;
 }
 
+// QGenericUnixTheme::themeNames(): gtkBasedEnvironments.
+const char *const qt64GtkDesktops[] = {"GNOME", "X-CINNAMON", "UNITY", "MATE", "XFCE", "LXDE", nullptr};
+const char *const qt68GtkDesktops[] = {"GNOME", "X-CINNAMON", "PANTHEON", "UNITY", "MATE", "XFCE", "LXDE", nullptr};
+
 const char *const *gtkDesktopsOfTheRunningQt()
 {
-    // QGenericUnixTheme::themeNames(): gtkBasedEnvironments.
-    static const char *const qt64[] = {"GNOME", "X-CINNAMON", "UNITY", "MATE", "XFCE", "LXDE", nullptr};
-    static const char *const qt68[] = {"GNOME", "X-CINNAMON", "PANTHEON", "UNITY", "MATE", "XFCE", "LXDE", nullptr};
     static const char *const none[] = {nullptr};
     if (runningQtIsOneOf({{6, 4}})) { // qgenericunixthemes.cpp
-        return qt64;
+        return qt64GtkDesktops;
     }
     if (runningQtIsOneOf({{6, 8}, {6, 11}})) { // 6.8: qgenericunixthemes.cpp; 6.11: qgenericunixtheme.cpp
-        return qt68;
+        return qt68GtkDesktops;
     }
     return none;
+}
+
+const char *const *gtkDesktopsOfAnyQtRead()
+{
+    return qt68GtkDesktops; // 6.4's and one more
 }
 
 bool runningQtAsksFontconfigAsRead()

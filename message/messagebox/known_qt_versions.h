@@ -4,8 +4,9 @@
 // theme gives, the way Qt asks fontconfig for a font, the texts of Qt's
 // messages), it copies Qt's source. Each copy is a rule here, keyed to the Qt
 // versions whose source was read and does the same: Debian's 6.4.2, 6.8.2 and
-// 6.11.2, each taken for its minor series; the versions between were not read
-// and no rule claims them. On a Qt that a rule does not name, the code that
+// 6.11.2. A rule names minor versions, so it also holds other patch releases
+// of those, which were not read (Qt keeps behaviour within a minor series);
+// the minor versions between were not read and no rule claims them. On a Qt that a rule does not name, the code that
 // follows the rule stands aside and Qt does that job itself.
 //
 // When a new Qt comes: read the files each rule names in its source, add the
@@ -22,6 +23,8 @@ QtGtkThemeLook gtkThemeLookOfTheRunningQt();
 // The desktops (XDG_CURRENT_DESKTOP's names, upper case) for which Qt loads
 // its GTK 3 theme; empty where not read.
 const char *const *gtkDesktopsOfTheRunningQt();
+// Every desktop for which some Qt that was read loads it.
+const char *const *gtkDesktopsOfAnyQtRead();
 
 // Whether Qt asks fontconfig for a Latin text's font as read: the family, a
 // weak generic family for the style hint, the default language, then

@@ -6,5 +6,7 @@
 // outlives the window. This window picks no colours and opens no links, the
 // only things Qt's services use the portal for, so Qt is told to leave the
 // portal alone (QT_NO_XDG_DESKTOP_PORTAL), unless the user set that already.
+// Qt 6.11's GNOME and GTK 3 themes read the portal's settings whatever that
+// says; where the look is left to them, they may start it.
 // Call before the application object is created.
 void leaveTheDesktopPortalUnstarted();

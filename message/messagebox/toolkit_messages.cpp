@@ -114,21 +114,32 @@ bool saysConnectionFailed(QtMsgType type, const QMessageLogContext &context, con
            text.startsWith(QLatin1String("could not connect to display"));
 }
 
-// The desktop theme's channel to the portal's settings (Qt 6.8 and 6.11's
-// GNOME and GTK 3 themes) complains where no portal or no bus answers:
-// where the look is left to Qt's theme, that is the toolkit's business, not
-// the user's. Anything graver than a warning still goes out.
-bool isThemeComplaintAboutThePortal(QtMsgType type, const QMessageLogContext &context)
+// Where the look is left to Qt's own theme, its channel to the desktop
+// portal's settings warns whenever no portal or no bus answers: the
+// toolkit's business, not the user's. Only those warnings are dropped, on
+// any Qt: the GNOME theme's portal category (Qt 6.11,
+// qgnomeportalinterface.cpp, which says nothing else) and the connection
+// warnings of the theme's D-Bus listener (6.8 and 6.11, qt.qpa.theme.dbus),
+// not its complaints about a signal file the user named. Debug output a
+// user turns on still goes out.
+bool isThemeComplaintAboutThePortal(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    return (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) && context.category != nullptr &&
-           (qstrcmp(context.category, "qt.qpa.theme.gnome") == 0 ||
-            qstrcmp(context.category, "qt.qpa.theme.dbus") == 0);
+    if (type != QtWarningMsg || context.category == nullptr) {
+        return false;
+    }
+    if (qstrcmp(context.category, "qt.qpa.theme.gnome") == 0) {
+        return true;
+    }
+    return qstrcmp(context.category, "qt.qpa.theme.dbus") == 0 &&
+           (text.startsWith(QLatin1String("DBus connection failed")) ||
+            text.startsWith(QLatin1String("Session DBus not running")) ||
+            text.startsWith(QLatin1String("Application will not react to setting changes")));
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if ((type == QtWarningMsg && isNoticeAboutTheCallersEnvironment(context.category, text)) ||
-        isThemeComplaintAboutThePortal(type, context)) {
+        isThemeComplaintAboutThePortal(type, context, text)) {
         return;
     }
     if (holding() && saysConnectionFailed(type, context, text)) {
