@@ -240,6 +240,13 @@ std::vector<Setting> settingsFor(const std::vector<Session> &sessions, const Opt
             if (options.sessionBus) {
                 probe.environment["DBUS_SESSION_BUS_ADDRESS"] = session.bus->busAddress();
             }
+            // A sanitizer build of the program reads its settings (the
+            // suppressions of the toolkit's own leaks) from these.
+            for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+                if (const char *value = std::getenv(name)) {
+                    probe.environment[name] = value;
+                }
+            }
             if (!fontConfiguration.empty()) {
                 probe.environment["FONTCONFIG_FILE"] = fontConfiguration.string();
             }
