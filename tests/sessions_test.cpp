@@ -53,14 +53,7 @@ TEST_P(QuietStartTest, ShowsTheWindowAndSaysNothing)
     EXPECT_EQ(program->standardError(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDesktop, QuietStartTest,
-                         ::testing::Combine(::testing::ValuesIn(desktopsAndVariations()),
-                                            ::testing::Values(SessionBus::Present, SessionBus::Absent)),
-                         [](const auto &info) {
-                             return std::get<0>(info.param).name + (std::get<1>(info.param) == SessionBus::Present
-                                                                        ? "_WithSessionBus"
-                                                                        : "_WithoutSessionBus");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryDesktop, QuietStartTest, everyDesktopWithAndWithoutABus(), desktopAndBusName);
 
 // Sessions without a bus address for their programs: ssh -X, startx
 // without a user bus, containers, sudo with a display.

@@ -45,14 +45,7 @@ TEST_P(UnknownQtTest, LeavesItToQtQuietly)
     EXPECT_EQ(program->standardError(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDesktop, UnknownQtTest,
-                         ::testing::Combine(::testing::ValuesIn(desktopsAndVariations()),
-                                            ::testing::Values(SessionBus::Present, SessionBus::Absent)),
-                         [](const auto &info) {
-                             return std::get<0>(info.param).name + (std::get<1>(info.param) == SessionBus::Present
-                                                                        ? "_WithSessionBus"
-                                                                        : "_WithoutSessionBus");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryDesktop, UnknownQtTest, everyDesktopWithAndWithoutABus(), desktopAndBusName);
 
 // GTK's settings file where GTK would read it forever: whether this Qt
 // would load GTK on GNOME is not known, and the window still shows.

@@ -11,9 +11,23 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 enum class SessionBus { Present, Absent };
+
+// The rows of a table that runs in every desktop and its variations, each
+// with a session bus and without one, named like "GNOME_WithSessionBus".
+inline auto everyDesktopWithAndWithoutABus()
+{
+    return ::testing::Combine(::testing::ValuesIn(desktopsAndVariations()),
+                              ::testing::Values(SessionBus::Present, SessionBus::Absent));
+}
+inline std::string desktopAndBusName(const ::testing::TestParamInfo<std::tuple<Desktop, SessionBus>> &info)
+{
+    return std::get<0>(info.param).name +
+           (std::get<1>(info.param) == SessionBus::Present ? "_WithSessionBus" : "_WithoutSessionBus");
+}
 
 // Each test gets its own virtual display with a window manager, and starts
 // brevanto-notify on it the way a script would.
