@@ -1,8 +1,11 @@
 // The fontconfig rule made of family names and folders that installed font
 // files bring. Input: one byte N, then names separated by NUL (fontconfig's
 // strings end at one): the first N are families, the rest folders.
-#include "register_only_the_fonts_the_window_uses.h"
+#include "fonts/register_only_the_fonts_the_window_uses.h"
 #include "require.h"
+
+#include <QStringList>
+#include <QXmlStreamReader>
 
 #include <fontconfig/fontconfig.h>
 
@@ -13,13 +16,36 @@
 
 namespace {
 
-size_t occurrences(const std::string &text, const std::string &tag)
+// The rule as an XML reader reads it: the text of each dir and string
+// element, in order, and whether the rule has only the elements it should.
+struct ReadBack {
+    std::vector<std::string> folders;
+    std::vector<std::string> families;
+    bool wellFormed = false;
+    bool onlyItsOwnElements = true;
+};
+
+ReadBack readBack(const std::string &rule)
 {
-    size_t count = 0;
-    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
-        ++count;
+    static const QStringList kElements = {
+        QStringLiteral("fontconfig"), QStringLiteral("reset-dirs"), QStringLiteral("dir"),
+        QStringLiteral("selectfont"), QStringLiteral("acceptfont"), QStringLiteral("rejectfont"),
+        QStringLiteral("pattern"),    QStringLiteral("patelt"),     QStringLiteral("string")};
+    ReadBack read;
+    QXmlStreamReader reader(QByteArray::fromStdString(rule));
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QString name = reader.name().toString();
+        read.onlyItsOwnElements = read.onlyItsOwnElements && kElements.contains(name);
+        if (name == QLatin1String("dir") || name == QLatin1String("string")) {
+            const std::string text = reader.readElementText().toStdString();
+            (name == QLatin1String("dir") ? read.folders : read.families).push_back(text);
+        }
     }
-    return count;
+    read.wellFormed = !reader.hasError();
+    return read;
 }
 
 // What an XML parser takes as character data: UTF-8 of XML's characters.
@@ -51,15 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (rule.empty()) {
         return 0;
     }
-    // No name can add or end an element.
-    require(occurrences(rule, "<dir>") == folders.size(), "one dir per folder");
-    require(occurrences(rule, "<string>") == families.size(), "one string per family");
     bool allXmlText = true;
     for (const auto *names : {&families, &folders}) {
         for (const std::string &name : *names) {
             allXmlText = allXmlText && isXmlText(name);
         }
     }
+    // No name can add or end an element, and each reads back as given.
+    const ReadBack read = readBack(rule);
+    require(read.onlyItsOwnElements, "only the rule's own elements");
+    require(!allXmlText || read.wellFormed, "well-formed XML");
+    require(!allXmlText || read.folders == folders, "each folder read back as given");
+    require(!allXmlText || read.families == families, "each family read back as given");
     FcConfig *config = FcConfigCreate();
     const bool parsed =
         FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rule.c_str()), FcFalse);

@@ -1,6 +1,6 @@
 // A GTK font setting, from the settings daemon or a settings.ini file, read
 // into the family and size the window's font is made of.
-#include "pango_font_name.h"
+#include "fonts/pango_font_name.h"
 #include "require.h"
 
 #include <cstdint>

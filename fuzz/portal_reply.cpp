@@ -2,7 +2,7 @@
 // dark: whatever answers on the bus under the portal's name sends it. The
 // input decides the reply's arguments, of the types a D-Bus reply can carry,
 // variants nested in variants among them.
-#include "dark_style_preference.h"
+#include "look/dark_style_preference.h"
 #include "require.h"
 
 #include <QDBusObjectPath>
@@ -23,12 +23,19 @@ QString stringFrom(FuzzedDataProvider &data)
     return QString::fromStdString(data.ConsumeRandomLengthString(64));
 }
 
-QVariant valueFrom(FuzzedDataProvider &data, int depth)
+// isUnsignedOne, when given, learns whether the value made is an unsigned
+// 32-bit 1, bare or in variants: what the portal says for "prefer dark".
+QVariant valueFrom(FuzzedDataProvider &data, int depth, bool *isUnsignedOne = nullptr)
 {
     const bool canNest = depth < kDeepestNesting;
     switch (data.ConsumeIntegralInRange<int>(0, canNest ? 14 : 11)) {
-    case 0:
-        return QVariant::fromValue(data.ConsumeIntegral<uint>());
+    case 0: {
+        const uint value = data.ConsumeIntegral<uint>();
+        if (isUnsignedOne != nullptr) {
+            *isUnsignedOne = value == 1;
+        }
+        return QVariant::fromValue(value);
+    }
     case 1:
         return QVariant::fromValue(data.ConsumeIntegral<int>());
     case 2:
@@ -52,7 +59,7 @@ QVariant valueFrom(FuzzedDataProvider &data, int depth)
     case 11:
         return QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop")));
     case 12:
-        return QVariant::fromValue(QDBusVariant(valueFrom(data, depth + 1)));
+        return QVariant::fromValue(QDBusVariant(valueFrom(data, depth + 1, isUnsignedOne)));
     case 13: {
         QVariantList list;
         for (int count = data.ConsumeIntegralInRange<int>(0, 4); count > 0; --count) {
@@ -79,25 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
     QDBusMessage reply;
+    // Known from how the reply was made, not from reading it.
+    bool unsignedOne = false;
     if (data.ConsumeBool()) {
         reply = question.createErrorReply(stringFrom(data), stringFrom(data));
     } else {
         QVariantList arguments;
         for (int count = data.ConsumeIntegralInRange<int>(0, 3); count > 0; --count) {
-            arguments.append(valueFrom(data, 0));
+            arguments.append(valueFrom(data, 0, arguments.isEmpty() ? &unsignedOne : nullptr));
         }
         reply = question.createReply(arguments);
     }
     const bool dark = replyPrefersDark(reply);
-    // The portal's type for the colour scheme is an unsigned 32-bit number.
-    bool unsignedOne = false;
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        QVariant value = reply.arguments().constFirst();
-        while (value.typeId() == qMetaTypeId<QDBusVariant>()) {
-            value = qvariant_cast<QDBusVariant>(value).variant();
-        }
-        unsignedOne = value.typeId() == QMetaType::UInt && value.toUInt() == 1;
-    }
     require(dark == unsignedOne, "dark exactly for an unsigned 1");
     return 0;
 }

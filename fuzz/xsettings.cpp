@@ -1,6 +1,6 @@
 // The _XSETTINGS_SETTINGS property: any client of the display can own the
 // settings selection and write it.
-#include "gtk_settings.h"
+#include "look/gtk_settings.h"
 #include "require.h"
 
 #include <cstdint>

@@ -262,8 +262,9 @@ TEST_F(AccessibilityTest, KeyboardRulesHoldWithAccessibilityOn)
     for (const uint32_t key : {keysym::Return, keysym::KeypadEnter, keysym::Escape}) {
         x->pressChord({key});
     }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_TRUE(program->isRunning());
+    // Drawn at a new width only once those keys were handled.
+    redrawnAtWidth(window, settledCapture(window).width + 20);
+    ASSERT_TRUE(program->isRunning());
     EXPECT_TRUE(x->isViewable(window));
 
     x->pressChord({keysym::Space});

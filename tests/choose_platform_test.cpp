@@ -1,5 +1,5 @@
 // Which platform shows the window, from what the session offers.
-#include "choose_platform.h"
+#include "start/choose_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Which mappings the program lets go of after choosing its fonts: only
 // read-only views of a file (fontconfig's caches), never memory whose
 // contents exist only in the process.
-#include "release_font_cache_pages.h"
+#include "fonts/release_font_cache_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The fontconfig rule that keeps only the window's families, made from
 // family names and folders that installed fonts bring.
-#include "register_only_the_fonts_the_window_uses.h"
+#include "fonts/register_only_the_fonts_the_window_uses.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

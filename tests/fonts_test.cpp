@@ -73,14 +73,19 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
         environment["LANG"] = row.language;
     }
 
-    Image windowStartedWith(const Environment &programEnvironment)
+    struct Started {
+        Image image;
+        std::string standardError;
+    };
+
+    Started windowStartedWith(const Environment &programEnvironment)
     {
         auto program = launch({}, programEnvironment);
         const xcb_window_t window = waitForWindow(*program, showsMoreThanOneColour);
         Image image = settledCapture(window, showsMoreThanOneColour);
         program->sendSignal(SIGTERM);
         expectOrderlyExit(*program);
-        return image;
+        return {std::move(image), program->standardError()};
     }
 
     Environment environment;
@@ -114,12 +119,17 @@ TEST_P(FontTest, DrawsTheTextAsWithEveryFontVisible)
     everyFont["ASAN_OPTIONS"] = environment.count("ASAN_OPTIONS") > 0
                                     ? environment["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
                                     : "verify_asan_link_order=0";
-    const Image reference = windowStartedWith(everyFont);
+    const auto refused = scratch.path() / "rule-refused";
+    everyFont["BREVANTO_RULE_REFUSED_MARK"] = refused.string();
+    const Started reference = windowStartedWith(everyFont);
+    // Otherwise the reference could have hidden fonts just as ours does.
+    ASSERT_TRUE(std::filesystem::exists(refused)) << "the reference run's rule was never refused";
+    EXPECT_EQ(reference.standardError, "");
 
     const auto home = scratch.path() / "home";
     const auto cachesBefore = cacheState(home);
-    const Image ours = windowStartedWith(environment);
-    EXPECT_EQ(firstDifference(ours, reference), "");
+    const Started ours = windowStartedWith(environment);
+    EXPECT_EQ(firstDifference(ours.image, reference.image), "");
     EXPECT_EQ(cacheState(home), cachesBefore) << "a fontconfig cache was written";
 }
 

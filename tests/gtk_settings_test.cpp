@@ -1,7 +1,8 @@
 // The GTK settings the window's look follows, read from what a settings
 // daemon publishes (another client's data) and from settings.ini files.
-#include "gtk_settings.h"
+#include "look/gtk_settings.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -198,12 +199,44 @@ INSTANTIATE_TEST_SUITE_P(
                       "Cantarell 11", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// What GTK 3 takes from a settings.ini file's text (gtk_settings_load_from_key_file
+// in gtksettings.c): nothing when GLib cannot load the whole file or it has
+// no [Settings] group, else each key whose value GLib reads as the setting's
+// type, the last one read winning.
+GtkSettings asGtkTakesIt(std::string_view text)
+{
+    GtkSettings settings;
+    GKeyFile *file = g_key_file_new();
+    gsize count = 0;
+    gchar **keys = nullptr;
+    if (g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr)) {
+        keys = g_key_file_get_keys(file, "Settings", &count, nullptr);
+    }
+    for (gsize i = 0; i < count; ++i) {
+        const std::string key = keys[i];
+        GError *error = nullptr;
+        if (key == "gtk-application-prefer-dark-theme") {
+            const gboolean value = g_key_file_get_boolean(file, "Settings", keys[i], &error);
+            if (error == nullptr) {
+                settings.preferDarkTheme = value;
+            }
+        } else if (key == "gtk-font-name" || key == "gtk-theme-name") {
+            gchar *value = g_key_file_get_string(file, "Settings", keys[i], &error);
+            if (error == nullptr) {
+                (key == "gtk-font-name" ? settings.fontName : settings.themeName) = QString::fromUtf8(value);
+            }
+            g_free(value);
+        }
+        g_clear_error(&error);
+    }
+    g_strfreev(keys);
+    g_key_file_free(file);
+    return settings;
+}
+
 struct KeyFileCase {
     const char *name;
     std::string_view text;
-    const char *fontName;
-    const char *themeName;
-    bool preferDark;
 };
 
 void PrintTo(const KeyFileCase &row, std::ostream *out)
@@ -215,39 +248,50 @@ class GtkKeyFileTest : public ::testing::TestWithParam<KeyFileCase>
 {
 };
 
-TEST_P(GtkKeyFileTest, TakesTheSettingsGroup)
+TEST_P(GtkKeyFileTest, TakesWhatGtkTakes)
 {
     GtkSettings settings;
     applyGtkKeyFile(GetParam().text, settings);
-    EXPECT_EQ(settings.fontName.toStdString(), GetParam().fontName);
-    EXPECT_EQ(settings.themeName.toStdString(), GetParam().themeName);
-    EXPECT_EQ(settings.preferDarkTheme, GetParam().preferDark);
+    const GtkSettings gtks = asGtkTakesIt(GetParam().text);
+    EXPECT_EQ(settings.fontName.toStdString(), gtks.fontName.toStdString());
+    EXPECT_EQ(settings.themeName.toStdString(), gtks.themeName.toStdString());
+    EXPECT_EQ(settings.preferDarkTheme, gtks.preferDarkTheme);
+}
+
+// The oracle itself must tell these apart, or the table proves nothing.
+TEST(GtkKeyFileOracleTest, SeesTheSettings)
+{
+    const GtkSettings read = asGtkTakesIt("[Settings]\ngtk-theme-name=Greybird-dark\ngtk-font-name=Noto Sans 10\n"
+                                          "gtk-application-prefer-dark-theme=1\n");
+    EXPECT_EQ(read.fontName.toStdString(), "Noto Sans 10");
+    EXPECT_EQ(read.themeName.toStdString(), "Greybird-dark");
+    EXPECT_TRUE(read.preferDarkTheme);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, GtkKeyFileTest,
     ::testing::Values(
-        KeyFileCase{"Empty", "", "Sans 10", "Adwaita", false},
-        KeyFileCase{"AsXfceWritesIt",
-                    "[Settings]\ngtk-theme-name=Greybird-dark\ngtk-font-name=Noto Sans 10\n"
-                    "gtk-application-prefer-dark-theme=1\n",
-                    "Noto Sans 10", "Greybird-dark", true},
+        KeyFileCase{"Empty", ""},
+        KeyFileCase{"AsXfceWritesIt", "[Settings]\ngtk-theme-name=Greybird-dark\ngtk-font-name=Noto Sans 10\n"
+                                      "gtk-application-prefer-dark-theme=1\n"},
         KeyFileCase{"SpacesCommentsAndCarriageReturns",
-                    "# mine\r\n[Settings]\r\n  gtk-font-name =  DejaVu Sans 9  \r\n#gtk-theme-name=Nope\r\n",
-                    "DejaVu Sans 9", "Adwaita", false},
-        KeyFileCase{"OtherGroupsIgnored",
-                    "[Other]\ngtk-font-name=Wrong 1\n[Settings]\ngtk-theme-name=Right\n[Later]\ngtk-theme-name=Wrong\n",
-                    "Sans 10", "Right", false},
-        KeyFileCase{"Escapes", "[Settings]\ngtk-font-name=\\sPadded\\\\Name 12\n", " Padded\\Name 12", "Adwaita",
-                    false},
-        KeyFileCase{"PreferDarkSpelledTrue", "[Settings]\ngtk-application-prefer-dark-theme=true", "Sans 10", "Adwaita",
-                    true},
+                    "# mine\r\n[Settings]\r\n  gtk-font-name =  DejaVu Sans 9  \r\n#gtk-theme-name=Nope\r\n"},
+        KeyFileCase{
+            "OtherGroupsIgnored",
+            "[Other]\ngtk-font-name=Wrong 1\n[Settings]\ngtk-theme-name=Right\n[Later]\ngtk-theme-name=Wrong\n"},
+        KeyFileCase{"Escapes", "[Settings]\ngtk-font-name=\\sPadded\\\\Name 12\n"},
+        KeyFileCase{"UnknownEscapeDropsTheKey", "[Settings]\ngtk-theme-name=Adwaita-dark\ngtk-font-name=Sans\\q 10\n"},
+        KeyFileCase{"TrailingBlanksKept", "[Settings]\ngtk-font-name=Serif 9  \t\n"},
+        KeyFileCase{"PreferDarkSpelledTrue", "[Settings]\ngtk-application-prefer-dark-theme=true"},
+        KeyFileCase{"PreferDarkSpelledYes", "[Settings]\ngtk-application-prefer-dark-theme=yes\n"},
         KeyFileCase{"PreferDarkTurnedOff",
-                    "[Settings]\ngtk-application-prefer-dark-theme=true\ngtk-application-prefer-dark-theme=false\n",
-                    "Sans 10", "Adwaita", false},
-        KeyFileCase{"LinesWithoutEquals", "[Settings]\ngtk-font-name\n=\n[Settings\n", "Sans 10", "Adwaita", false},
-        KeyFileCase{"NulEndsALine", "[Settings]\ngtk-theme-name=Adw\0aita\ngtk-font-name=Serif 9\0\n"sv, "Serif 9",
-                    "Adw", false}),
+                    "[Settings]\ngtk-application-prefer-dark-theme=true\ngtk-application-prefer-dark-theme=false\n"},
+        KeyFileCase{"OneMalformedLineRejectsTheFile",
+                    "[Settings]\ngtk-theme-name=Adwaita-dark\nthis line has no equals sign\n"},
+        KeyFileCase{"LinesWithoutEquals", "[Settings]\ngtk-font-name\n=\n[Settings\n"},
+        KeyFileCase{"InvalidUtf8", "[Settings]\ngtk-theme-name=Adw\xff"
+                                   "aita\ngtk-font-name=Serif 9\n"},
+        KeyFileCase{"NulInALine", "[Settings]\ngtk-theme-name=Adw\0aita\ngtk-font-name=Serif 9\0\n"sv}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,8 +3,6 @@
 // which keys press a button, so every row runs in every desktop.
 #include "support/notify_fixture.h"
 
-#include <thread>
-
 namespace {
 
 struct InertKeysCase {
@@ -39,19 +37,26 @@ TEST_P(InertKeysTest, LeaveTheWindowUp)
     const xcb_window_t window = waitForWindow(*program);
 
     if (keys.focusButtonFirst) {
+        const Image unfocused = settledCapture(window);
         x->pressChord({keysym::Tab});
+        settledCapture(window, [&](const Image &image) { return image.pixels != unfocused.pixels; });
     }
     for (const uint32_t key : keys.keys) {
         x->pressChord({key});
     }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_TRUE(program->isRunning());
+    // A resize asked for after the keys is drawn only once they were
+    // handled; a key that pressed the button would have ended the program
+    // by then.
+    const Image handled = redrawnAtWidth(window, settledCapture(window).width + 20);
+    ASSERT_TRUE(program->isRunning());
     EXPECT_TRUE(x->isViewable(window));
 
-    // The keys did reach the window: pressing the button the proper way
-    // still works afterwards.
+    // The keys did reach the window: Tab then focuses the button (its focus
+    // frame shows), and Space presses it.
     if (!keys.focusButtonFirst) {
         x->pressChord({keysym::Tab});
+        settledCapture(window, [&](const Image &image) { return image.pixels != handled.pixels; });
+        EXPECT_TRUE(program->isRunning());
     }
     x->pressChord({keysym::Space});
     expectOrderlyExit(*program);

@@ -1,8 +1,8 @@
 // What the program takes from files and answers of other programs: files
 // only when they are regular and small, read without blocking; the portal's
 // colour scheme only in the type the portal sends.
-#include "dark_style_preference.h"
-#include "small_regular_file.h"
+#include "look/dark_style_preference.h"
+#include "outside_data/small_regular_file.h"
 #include "support/child_process.h"
 
 #include <QDBusMessage>

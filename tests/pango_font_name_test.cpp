@@ -1,6 +1,6 @@
 // GTK font settings as users and desktops write them, read as Pango reads
 // them.
-#include "pango_font_name.h"
+#include "fonts/pango_font_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,19 @@
-#include "accessible_notification.h"
-#include "choose_platform.h"
-#include "desktop_look_without_gtk.h"
-#include "end_without_teardown.h"
-#include "find_session_bus_without_launching_one.h"
-#include "forbid_starting_programs.h"
-#include "keep_gtk_off_the_accessibility_bus.h"
-#include "keys_that_never_press.h"
-#include "leave_the_desktop_portal_unstarted.h"
-#include "minimum_height_follows_width.h"
-#include "quit_on_unix_signals.h"
-#include "register_only_the_fonts_the_window_uses.h"
-#include "release_font_cache_pages.h"
-#include "standard_streams_open.h"
-#include "toolkit_messages.h"
+#include "ending/end_without_teardown.h"
+#include "ending/quit_on_unix_signals.h"
+#include "fonts/register_only_the_fonts_the_window_uses.h"
+#include "fonts/release_font_cache_pages.h"
+#include "look/desktop_look_without_gtk.h"
+#include "messages/toolkit_messages.h"
+#include "start/choose_platform.h"
+#include "start/display_before_the_toolkit.h"
+#include "start/find_session_bus_without_launching_one.h"
+#include "start/forbid_starting_programs.h"
+#include "start/keep_gtk_off_the_accessibility_bus.h"
+#include "start/leave_the_desktop_portal_unstarted.h"
+#include "start/standard_streams_open.h"
+#include "window/accessible_notification.h"
+#include "window/keys_that_never_press.h"
+#include "window/minimum_height_follows_width.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,12 +34,19 @@ int main()
     int toolkitArgc = 1;
     char programName[] = "brevanto-notify";
     char *toolkitArgv[] = {programName, nullptr};
-    chooseX11OrWaylandUnlessAnotherPlatformIsChosen();
+    const Platform platform = chooseX11OrWaylandUnlessAnotherPlatformIsChosen();
     keepGtkOffTheAccessibilityBus();
-    findSessionBusWithoutLaunchingOne();
     leaveTheDesktopPortalUnstarted();
-    const auto gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded();
+    std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded> gtkThemeUnloaded;
+    {
+        // Our one look at the display before Qt's, closed before Qt connects.
+        DisplayBeforeTheToolkit display;
+        const SessionBus bus = findSessionBusWithoutLaunchingOne(display);
+        gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded(platform == Platform::X11, bus, display);
+    }
     const auto application = connectToTheDisplay(toolkitArgc, toolkitArgv);
+    // Sets the font now, and asks the portal for the Dark style while the
+    // window is built; the colours wait for its answer.
     std::optional<DesktopLookWithoutGtk> desktopLook;
     if (gtkThemeUnloaded) {
         desktopLook.emplace(*gtkThemeUnloaded);

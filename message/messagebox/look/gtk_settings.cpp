@@ -1,0 +1,216 @@
+#include "look/gtk_settings.h"
+
+#include "outside_data/small_regular_file.h"
+#include "outside_data/x_properties.h"
+
+#include <cstdint>
+#include <glib.h>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// GTK's own settings.ini files are a few lines; anything much larger is not one.
+constexpr size_t kMaxKeyFileBytes = 64 * 1024;
+
+constexpr const char *kGroup = "Settings";
+
+// Reads the fields of an XSETTINGS property, in the byte order it names.
+class XSettingsReader
+{
+  public:
+    explicit XSettingsReader(std::string_view data)
+        : data(data)
+    {
+    }
+
+    bool readByteOrder()
+    {
+        if (data.size() < 4) {
+            return false;
+        }
+        bigEndian = data[0] == 1; // MSBFirst
+        offset = 4;
+        return true;
+    }
+
+    bool read8(uint32_t &value) { return readNumber(1, value); }
+    bool read16(uint32_t &value) { return readNumber(2, value); }
+    bool read32(uint32_t &value) { return readNumber(4, value); }
+
+    bool skip(size_t count)
+    {
+        if (count > data.size() - offset) {
+            return false;
+        }
+        offset += count;
+        return true;
+    }
+
+    // A string padded to a multiple of four bytes.
+    bool readPaddedString(size_t length, std::string_view &value)
+    {
+        const size_t padded = (length + 3) & ~size_t{3};
+        if (length > data.size() || padded > data.size() - offset) {
+            return false;
+        }
+        value = data.substr(offset, length);
+        offset += padded;
+        return true;
+    }
+
+  private:
+    bool readNumber(size_t size, uint32_t &value)
+    {
+        if (size > data.size() - offset) {
+            return false;
+        }
+        value = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<uint8_t>(data[offset + (bigEndian ? i : size - 1 - i)]);
+            value = (value << 8) | byte;
+        }
+        offset += size;
+        return true;
+    }
+
+    std::string_view data;
+    size_t offset = 0;
+    bool bigEndian = false;
+};
+
+enum XSettingType : uint32_t { Integer = 0, String = 1, Color = 2 };
+
+// The property the screen's settings daemon publishes, or nothing when no
+// daemon runs.
+std::string xSettingsProperty(xcb_connection_t *connection, int screen)
+{
+    return selectionOwnerProperty(connection, "_XSETTINGS_S" + std::to_string(screen), "_XSETTINGS_SETTINGS",
+                                  XCB_GET_PROPERTY_TYPE_ANY, 256 * 1024)
+        .value_or(std::string());
+}
+
+// Where GTK 3 looks, in the order it reads them: its own data and
+// configuration folders, the system configuration folders from the least
+// important to the most, then the user's. GLib names the folders, as for GTK.
+std::vector<std::string> keyFilePaths()
+{
+    std::vector<std::string> folders = {"/usr/share", "/etc"};
+    const gchar *const *systemFolders = g_get_system_config_dirs();
+    size_t count = 0;
+    while (systemFolders[count] != nullptr) {
+        ++count;
+    }
+    while (count > 0) {
+        folders.emplace_back(systemFolders[--count]);
+    }
+    folders.emplace_back(g_get_user_config_dir());
+    std::vector<std::string> paths;
+    for (const std::string &folder : folders) {
+        paths.push_back(folder + "/gtk-3.0/settings.ini");
+    }
+    return paths;
+}
+
+template <typename T> using GLibPointer = std::unique_ptr<T, void (*)(T *)>;
+
+} // namespace
+
+void applyXSettings(std::string_view data, GtkSettings &settings)
+{
+    XSettingsReader reader(data);
+    uint32_t serial = 0;
+    uint32_t count = 0;
+    if (!reader.readByteOrder() || !reader.read32(serial) || !reader.read32(count)) {
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t type = 0;
+        uint32_t nameLength = 0;
+        uint32_t lastChange = 0;
+        std::string_view name;
+        if (!reader.read8(type) || !reader.skip(1) || !reader.read16(nameLength) ||
+            !reader.readPaddedString(nameLength, name) || !reader.read32(lastChange)) {
+            return;
+        }
+        if (type == Integer) {
+            if (!reader.skip(4)) {
+                return;
+            }
+        } else if (type == Color) {
+            if (!reader.skip(8)) {
+                return;
+            }
+        } else if (type == String) {
+            uint32_t valueLength = 0;
+            std::string_view value;
+            if (!reader.read32(valueLength) || !reader.readPaddedString(valueLength, value)) {
+                return;
+            }
+            value = value.substr(0, value.find('\0')); // GTK reads it as a C string
+            if (name == "Gtk/FontName") {
+                settings.fontName = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+            } else if (name == "Net/ThemeName") {
+                settings.themeName = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+            }
+        } else {
+            return;
+        }
+    }
+}
+
+void applyGtkKeyFile(std::string_view text, GtkSettings &settings)
+{
+    // As GTK takes a file: none of it when GLib cannot read it whole, and
+    // of each setting only a value GLib reads as its type.
+    const GLibPointer<GKeyFile> file(g_key_file_new(), g_key_file_free);
+    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr) ||
+        !g_key_file_has_group(file.get(), kGroup)) {
+        return;
+    }
+    // GLib may return a value along with an error (an unknown escape);
+    // GTK then takes none.
+    const auto stringValue = [&file](const char *key, QString &value) {
+        GError *error = nullptr;
+        gchar *text = g_key_file_get_string(file.get(), kGroup, key, &error);
+        if (error == nullptr && text != nullptr) {
+            value = QString::fromUtf8(text);
+        }
+        g_free(text);
+        g_clear_error(&error);
+    };
+    stringValue("gtk-font-name", settings.fontName);
+    stringValue("gtk-theme-name", settings.themeName);
+    GError *error = nullptr;
+    const gboolean preferDark = g_key_file_get_boolean(file.get(), kGroup, "gtk-application-prefer-dark-theme", &error);
+    if (error == nullptr) {
+        settings.preferDarkTheme = preferDark != FALSE;
+    }
+    g_clear_error(&error);
+}
+
+bool gtkWouldStallOnItsSettingsFiles()
+{
+    for (const std::string &path : keyFilePaths()) {
+        struct stat status = {};
+        if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+GtkSettings readGtkSettings(xcb_connection_t *connection, int screen)
+{
+    GtkSettings settings;
+    for (const std::string &path : keyFilePaths()) {
+        if (const auto text = readSmallRegularFile(path, kMaxKeyFileBytes)) {
+            applyGtkKeyFile(*text, settings);
+        }
+    }
+    if (connection) {
+        applyXSettings(xSettingsProperty(connection, screen), settings);
+    }
+    return settings;
+}

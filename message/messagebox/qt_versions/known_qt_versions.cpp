@@ -1,0 +1,92 @@
+#include "qt_versions/known_qt_versions.h"
+
+#include <QLibraryInfo>
+#include <QVersionNumber>
+
+#include <initializer_list>
+
+namespace {
+
+struct Minor {
+    int major;
+    int minor;
+};
+
+// Builds that prove the program on a Qt no rule knows define this: every
+// rule then names no version.
+#ifdef BREVANTO_NO_QT_VERSION_KNOWN
+constexpr bool kRulesApply = false;
+#else
+constexpr bool kRulesApply = true;
+#endif
+
+// The Qt that runs, which may be newer than the one the program was built with.
+bool runningQtIsOneOf(std::initializer_list<Minor> versions)
+{
+    const QVersionNumber running = QLibraryInfo::version();
+    for (const Minor &version : versions) {
+        if (kRulesApply && running.majorVersion() == version.major && running.minorVersion() == version.minor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QtGtkThemeLook gtkThemeLookOfTheRunningQt()
+{
+    // 6.4: src/plugins/platformthemes/gtk3/qgtk3theme.cpp has no palette()
+    // of its own, so QGnomeTheme's (qgenericunixthemes.cpp) is Fusion's, and
+    // QGnomeThemePrivate::configureFonts splits the GTK font name at its last
+    // space, the size cut to whole points (QFont(name, size)).
+    if (runningQtIsOneOf({{6, 4}})) {
+        return QtGtkThemeLook::FusionPalette;
+    }
+    // 6.8 and 6.11: QGtk3Theme::palette() and font() come from QGtk3Storage
+    // (qgtk3storage.cpp, qgtk3json.cpp: the same in both), which reads the
+    // GTK theme's colours through GtkStyleContext and the font Pango made of
+    // gtk-font-name (qgtk3interface.cpp, QGtk3Interface::font). 6.11 only
+    // moved the portal's colour-scheme question to QGnomePortalInterface,
+    // which the program answers the same way (dark_style_preference.h).
+    if (runningQtIsOneOf({{6, 8}, {6, 11}})) {
+        return QtGtkThemeLook::ThemeColours;
+    }
+    return QtGtkThemeLook::NotRead;
+}
+
+// QGenericUnixTheme::themeNames(): gtkBasedEnvironments.
+const char *const qt64GtkDesktops[] = {"GNOME", "X-CINNAMON", "UNITY", "MATE", "XFCE", "LXDE", nullptr};
+const char *const qt68GtkDesktops[] = {"GNOME", "X-CINNAMON", "PANTHEON", "UNITY", "MATE", "XFCE", "LXDE", nullptr};
+
+const char *const *gtkDesktopsOfTheRunningQt()
+{
+    static const char *const none[] = {nullptr};
+    if (runningQtIsOneOf({{6, 4}})) { // qgenericunixthemes.cpp
+        return qt64GtkDesktops;
+    }
+    if (runningQtIsOneOf({{6, 8}, {6, 11}})) { // 6.8: qgenericunixthemes.cpp; 6.11: qgenericunixtheme.cpp
+        return qt68GtkDesktops;
+    }
+    return none;
+}
+
+const char *const *gtkDesktopsOfAnyQtRead()
+{
+    return qt68GtkDesktops; // 6.4's and one more
+}
+
+bool runningQtAsksFontconfigAsRead()
+{
+    // src/gui/text/unix/qfontconfigdatabase.cpp, fallbacksForFamily: the
+    // same for every script but emoji (6.11 adds a colour request there).
+    return runningQtIsOneOf({{6, 4}, {6, 8}, {6, 11}});
+}
+
+bool runningQtWordsItsMessagesAsRead()
+{
+    // src/plugins/platforms/xcb/qxcbconnection_basic.cpp ("could not connect
+    // to display"), src/corelib/io/qstandardpaths_unix.cpp (runtime folder),
+    // src/corelib/kernel/qcoreapplication.cpp (locale, 6.8 and 6.11).
+    return runningQtIsOneOf({{6, 4}, {6, 8}, {6, 11}});
+}

@@ -1,0 +1,46 @@
+#include "start/display_before_the_toolkit.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+DisplayBeforeTheToolkit::~DisplayBeforeTheToolkit()
+{
+    if (opened != nullptr) {
+        xcb_disconnect(opened);
+    }
+}
+
+xcb_connection_t *DisplayBeforeTheToolkit::connection()
+{
+    if (!tried) {
+        tried = true;
+        const int standardError = dup(STDERR_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere >= 0) {
+            dup2(nowhere, STDERR_FILENO);
+            close(nowhere);
+        }
+        opened = xcb_connect(nullptr, &preferredScreen);
+        if (standardError >= 0) {
+            dup2(standardError, STDERR_FILENO);
+            close(standardError);
+        }
+    }
+    return opened != nullptr && xcb_connection_has_error(opened) == 0 ? opened : nullptr;
+}
+
+int DisplayBeforeTheToolkit::screen()
+{
+    return connection() != nullptr ? preferredScreen : 0;
+}
+
+int screenInDisplayName()
+{
+    char *host = nullptr;
+    int display = 0;
+    int screen = 0;
+    const bool parsed = xcb_parse_display(nullptr, &host, &display, &screen) != 0;
+    std::free(host);
+    return parsed ? screen : 0;
+}
