@@ -15,12 +15,14 @@ BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev libf
 # bus a display publishes in a session without one (dbus-launch), another
 # accessible application, the Qt platform theme desktops install (libqt6gui6
 # recommends it), a settings daemon such as GNOME and Xfce run (xsettingsd),
-# and gdb, whose stacks a test prints when a start hangs.
+# gdb, whose stacks a test prints when a start hangs, and Pango, whose reading
+# of font names the tests compare ours with.
 TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
     xvfb openbox fonts-dejavu-core fonts-cantarell dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
     qt6-gtk-platformtheme xsettingsd gdb weston qt6-wayland libpango1.0-dev)
-# ...and to build the fuzzers: clang with its libFuzzer and sanitizer runtimes.
-FUZZ_PACKAGES=(clang libclang-rt-dev)
+# ...and to build the fuzzers: clang with its libFuzzer and sanitizer runtimes,
+# and Pango, whose reading of font names is the font-name fuzzer's oracle.
+FUZZ_PACKAGES=(clang libclang-rt-dev libpango1.0-dev)
 
 # Sanitizer reports end the process with a failure; leaks the toolkit's own
 # libraries keep are listed in tests/sanitizers/lsan.supp.

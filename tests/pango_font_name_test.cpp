@@ -1,16 +1,17 @@
 // GTK font settings as users and desktops write them, read as Pango reads
-// them.
+// them: Pango itself gives each row's expected family and size.
 #include "fonts/pango_font_name.h"
 
 #include <gtest/gtest.h>
+#include <pango/pango.h>
+
+#include <clocale>
 
 namespace {
 
 struct FontNameCase {
     const char *name;
     const char *setting;
-    const char *family;
-    int pointSize;
 };
 
 void PrintTo(const FontNameCase &row, std::ostream *out)
@@ -22,32 +23,55 @@ class PangoFontNameTest : public ::testing::TestWithParam<FontNameCase>
 {
 };
 
-TEST_P(PangoFontNameTest, ReadsFamilyAndSize)
+TEST_P(PangoFontNameTest, ReadsFamilyAndSizeAsPango)
 {
-    const FontNameCase &row = GetParam();
-    const PangoFontName font = parsePangoFontName(QString::fromUtf8(row.setting));
-    EXPECT_EQ(font.family.toStdString(), row.family);
-    EXPECT_EQ(font.pointSize, row.pointSize);
+    const char *setting = GetParam().setting;
+    PangoFontDescription *pango = pango_font_description_from_string(setting);
+    const bool familyGiven = (pango_font_description_get_set_fields(pango) & PANGO_FONT_MASK_FAMILY) != 0;
+    const char *family = pango_font_description_get_family(pango);
+    const PangoFontName ours = parsePangoFontName(QString::fromUtf8(setting));
+    EXPECT_EQ(ours.familyGiven, familyGiven);
+    EXPECT_EQ(ours.family.toStdString(), family != nullptr ? family : "");
+    EXPECT_EQ(ours.size, pango_font_description_get_size(pango));
+    EXPECT_EQ(ours.sizeIsAbsolute, static_cast<bool>(pango_font_description_get_size_is_absolute(pango)));
+    pango_font_description_free(pango);
+}
+
+// Pango reads numbers the same in every locale; so must we.
+TEST(PangoFontNameLocaleTest, ReadsADecimalPointInACommaLocale)
+{
+    const char *before = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = before != nullptr ? before : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "C.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no locale to switch to";
+    }
+    const PangoFontName ours = parsePangoFontName(QStringLiteral("Cantarell 10.5"));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(ours.family.toStdString(), "Cantarell");
+    EXPECT_EQ(ours.size, 10752);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, PangoFontNameTest,
-    ::testing::Values(FontNameCase{"GtkDefault", "Sans 10", "Sans", 10},
-                      FontNameCase{"GnomeDefault", "Cantarell 11", "Cantarell", 11},
-                      FontNameCase{"FamilyOfSeveralWords", "DejaVu Sans Mono 8", "DejaVu Sans Mono", 8},
-                      FontNameCase{"Bold", "DejaVu Serif Bold 9", "DejaVu Serif", 9},
-                      FontNameCase{"BoldItalic", "Noto Sans Bold Italic 12", "Noto Sans", 12},
-                      FontNameCase{"SemiBoldAnyCase", "Ubuntu semi-bold 11", "Ubuntu", 11},
-                      FontNameCase{"Condensed", "DejaVu Sans Condensed 9", "DejaVu Sans", 9},
-                      FontNameCase{"FractionalSizeInWholePoints", "Cantarell 10.5", "Cantarell", 10},
-                      FontNameCase{"NoSize", "Sans Bold", "Sans", 0},
-                      FontNameCase{"OnlyAStyleWord", "Bold 10", "Bold", 10},
-                      FontNameCase{"ExtraSpaces", "  Sans   Italic   10 ", "Sans", 10},
-                      FontNameCase{"Empty", "", "", 0},
-                      // Beyond what Pango takes as a size, so part of the family.
-                      FontNameCase{"SizeAboveAMillionPoints", "Sans 2000000000", "Sans 2000000000", 0},
-                      FontNameCase{"SizeBeyondAnyInteger", "Sans 1e40", "Sans 1e40", 0},
-                      FontNameCase{"SizeNotANumber", "Sans nan", "Sans nan", 0}),
+    ::testing::Values(
+        FontNameCase{"GtkDefault", "Sans 10"}, FontNameCase{"GnomeDefault", "Cantarell 11"},
+        FontNameCase{"FamilyOfSeveralWords", "DejaVu Sans Mono 8"}, FontNameCase{"Bold", "DejaVu Serif Bold 9"},
+        FontNameCase{"BoldItalic", "Noto Sans Bold Italic 12"}, FontNameCase{"SemiBoldAnyCase", "Ubuntu semi-bold 11"},
+        FontNameCase{"HyphenLeftOut", "Ubuntu SemiBold 11"}, FontNameCase{"Condensed", "DejaVu Sans Condensed 9"},
+        FontNameCase{"FractionalSize", "Cantarell 10.5"}, FontNameCase{"NoSize", "Sans Bold"},
+        FontNameCase{"OnlyAStyleWord", "Bold 10"}, FontNameCase{"ExtraSpaces", "  Sans   Italic   10 "},
+        FontNameCase{"Empty", ""}, FontNameCase{"SizeInPixels", "Sans 10px"},
+        FontNameCase{"HexadecimalSize", "Sans 0x10"}, FontNameCase{"CommaInTheSize", "Sans 1,5"},
+        FontNameCase{"NotASizeInPixels", "Sans Hipx"}, FontNameCase{"FamilyList", "Cantarell, Sans 11"},
+        FontNameCase{"FamilyListEndingInAComma", "Cantarell , Sans, 11"},
+        FontNameCase{"FieldWithItsName", "Sans weight=bold style=italic 10"},
+        FontNameCase{"NumericWeightWithItsName", "Sans weight=300 10"},
+        FontNameCase{"NumericWeightAlone", "Sans 300 10"}, FontNameCase{"Variations", "Sans 10 @wght=200"},
+        FontNameCase{"SignedSize", "Sans +5"}, FontNameCase{"NegativeSize", "Sans -1"},
+        FontNameCase{"Exponent", "Sans 1e2"}, FontNameCase{"Tabs", "Sans\tBold\t10"},
+        // Beyond what Pango takes as a size, so part of the family.
+        FontNameCase{"SizeAboveAMillionPoints", "Sans 2000000000"}, FontNameCase{"SizeBeyondAnyInteger", "Sans 1e40"},
+        FontNameCase{"SizeInfinite", "Sans inf"}, FontNameCase{"SizeNotANumber", "Sans nan"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

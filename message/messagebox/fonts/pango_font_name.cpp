@@ -2,120 +2,219 @@
 
 #include <QStringList>
 
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <string>
+#include <string_view>
+
 namespace {
 
-// Pango's words for style, weight, stretch, variant and gravity.
-const char *const kStyleWords[] = {
-    "italic",
-    "oblique",
-    "thin",
-    "ultralight",
-    "ultra-light",
-    "extralight",
-    "extra-light",
-    "light",
-    "semilight",
-    "semi-light",
-    "demilight",
-    "demi-light",
-    "book",
-    "regular",
-    "medium",
-    "semibold",
-    "semi-bold",
-    "demibold",
-    "demi-bold",
-    "bold",
-    "ultrabold",
-    "ultra-bold",
-    "extrabold",
-    "extra-bold",
-    "heavy",
-    "black",
-    "ultraheavy",
-    "ultra-heavy",
-    "extraheavy",
-    "extra-heavy",
-
-    "normal",
-    "roman",
-    "small-caps",
-    "all-small-caps",
-    "petite-caps",
-    "all-petite-caps",
-    "unicase",
-    "title-caps",
-    "ultra-condensed",
-    "extra-condensed",
-    "condensed",
-    "semi-condensed",
-    "semi-expanded",
-    "expanded",
-    "extra-expanded",
-    "ultra-expanded",
-    "not-rotated",
-    "south",
-    "upside-down",
-    "north",
-    "rotated-left",
-    "east",
-    "rotated-right",
-    "west",
+// Pango's words for weight, style, stretch, variant and gravity; a hyphen
+// in one may be left out.
+struct Field {
+    const char *name;
+    std::initializer_list<const char *> words;
+};
+const Field kFields[] = {
+    {"weight", {"Thin",    "Ultra-Light", "Extra-Light", "Light",       "Semi-Light",  "Demi-Light", "Book",
+                "Regular", "Medium",      "Semi-Bold",   "Demi-Bold",   "Bold",        "Ultra-Bold", "Extra-Bold",
+                "Heavy",   "Black",       "Ultra-Heavy", "Extra-Heavy", "Ultra-Black", "Extra-Black"}},
+    {"style", {"Roman", "Oblique", "Italic"}},
+    {"stretch",
+     {"Ultra-Condensed", "Extra-Condensed", "Condensed", "Semi-Condensed", "Semi-Expanded", "Expanded",
+      "Extra-Expanded", "Ultra-Expanded"}},
+    {"variant", {"Small-Caps", "All-Small-Caps", "Petite-Caps", "All-Petite-Caps", "Unicase", "Title-Caps"}},
+    {"gravity", {"Not-Rotated", "South", "Upside-Down", "North", "Rotated-Left", "East", "Rotated-Right", "West"}},
 };
 
-// Pango takes sizes up to a million points; a word beyond that (or not a
-// number at all) is part of the family.
+// Pango's unit: 1/1024 of a point (or of a pixel).
+constexpr int kPangoScale = 1024;
+
+// Pango takes sizes up to a million points.
 constexpr double kLargestSize = 1000000;
 
-bool isSize(const QString &word, int &points)
+// GLib's ASCII white space.
+bool isSpace(char c)
 {
-    bool isNumber = false;
-    const double size = word.toDouble(&isNumber);
-    if (!isNumber || !(size >= 0 && size <= kLargestSize)) {
-        return false;
-    }
-    points = static_cast<int>(size);
-    return true;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-bool isStyleWord(const QString &word)
+char lowered(char c)
 {
-    const QString lower = word.toLower();
-    for (const char *styleWord : kStyleWords) {
-        if (lower == QLatin1String(styleWord)) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// As Pango compares a word with one of its names: ignoring ASCII case, and
+// with each hyphen of the name optional.
+bool matches(const char *name, std::string_view word)
+{
+    size_t at = 0;
+    while (at < word.size() && *name != '\0' && word[at] != '\0') {
+        if (lowered(*name) != lowered(word[at])) {
+            if (*name == '-') {
+                ++name;
+                continue;
+            }
+            return false;
+        }
+        ++name;
+        ++at;
+    }
+    return at == word.size() && *name == '\0';
+}
+
+// A whole number from 0 to INT_MAX, as strtol reads one.
+bool isWholeNumber(std::string_view word)
+{
+    const std::string text(word);
+    char *end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && end == text.c_str() + text.size() && value >= 0 && value <= INT_MAX;
+}
+
+// A word of one field: one of its words, or "name=" (in lower case) with one
+// of its words or a whole number.
+bool isFieldWord(const Field &field, std::string_view word)
+{
+    const size_t length = std::strlen(field.name);
+    const bool prefixed = word.size() > length && word.compare(0, length, field.name) == 0 && word[length] == '=';
+    if (prefixed) {
+        word.remove_prefix(length + 1);
+    }
+    for (const char *fieldWord : field.words) {
+        if (matches(fieldWord, word)) {
+            return true;
+        }
+    }
+    return prefixed && isWholeNumber(word);
+}
+
+bool isStyleWord(std::string_view word)
+{
+    if (matches("Normal", word)) {
+        return true;
+    }
+    for (const Field &field : kFields) {
+        if (isFieldWord(field, word)) {
             return true;
         }
     }
     return false;
 }
 
+// The last word of text before `last`, after the spaces at its end; a word
+// ends at a space or at one of the stop characters.
+std::string_view lastWord(std::string_view text, size_t last, const char *stops)
+{
+    while (last > 0 && isSpace(text[last - 1])) {
+        --last;
+    }
+    size_t start = last;
+    while (start > 0 && !isSpace(text[start - 1]) && std::strchr(stops, text[start - 1]) == nullptr) {
+        --start;
+    }
+    return text.substr(start, last - start);
+}
+
+size_t startOf(std::string_view text, std::string_view word)
+{
+    return static_cast<size_t>(word.data() - text.data());
+}
+
+// A size as Pango reads one: a number as g_ascii_strtod reads it, perhaps
+// followed by "px", from 0 to a million points.
+bool readSize(std::string_view word, int &size, bool &absolute)
+{
+    // g_ascii_strtod reads as strtod does in the C locale, whatever the
+    // program's locale.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string text(word);
+    char *end = nullptr;
+    const double value = strtod_l(text.c_str(), &end, cLocale);
+    const auto read = static_cast<size_t>(end - text.c_str());
+    absolute = read + 2 == text.size() && text.compare(read, 2, "px") == 0;
+    if (read == 0 || (read != text.size() && !absolute) || !(value >= 0 && value <= kLargestSize)) {
+        return false;
+    }
+    size = static_cast<int>(value * kPangoScale + 0.5);
+    return true;
+}
+
+// As g_strstrip.
+std::string_view stripped(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 } // namespace
 
 PangoFontName parsePangoFontName(const QString &name)
 {
+    const std::string utf8 = name.toStdString();
+    const std::string_view text = utf8;
     PangoFontName font;
-    QStringList words = name.simplified().split(u' ', Qt::SkipEmptyParts);
-    int points = 0;
-    if (!words.isEmpty() && isSize(words.last(), points)) {
-        font.pointSize = points;
-        words.removeLast();
-    } else if (!words.isEmpty() && words.last().endsWith(QLatin1String("px"))) {
-        words.removeLast(); // a size in pixels, which Qt's theme does not take either
+    size_t last = text.size();
+    // Font variations ("@wght=200") come last.
+    std::string_view word = lastWord(text, last, "");
+    if (!word.empty() && word.front() == '@') {
+        last = startOf(text, word);
     }
-    // Style words count only after the family, which keeps at least one word.
-    while (words.size() > 1 && isStyleWord(words.last())) {
-        words.removeLast();
+    word = lastWord(text, last, ",");
+    if (!word.empty() && readSize(word, font.size, font.sizeIsAbsolute)) {
+        last = startOf(text, word);
+    } else {
+        font.size = 0;
+        font.sizeIsAbsolute = false;
     }
-    font.family = words.join(u' ');
+    for (word = lastWord(text, last, ","); !word.empty() && isStyleWord(word); word = lastWord(text, last, ",")) {
+        last = startOf(text, word);
+    }
+    // The rest is the family list: trimmed, a comma at its end dropped, and
+    // each family in it trimmed.
+    std::string_view list = text.substr(0, last);
+    while (!list.empty() && isSpace(list.back())) {
+        list.remove_suffix(1);
+    }
+    if (!list.empty() && list.back() == ',') {
+        list.remove_suffix(1);
+    }
+    list = stripped(list);
+    if (list.empty()) {
+        return font;
+    }
+    std::string families;
+    for (size_t comma = 0; comma != std::string_view::npos;) {
+        comma = list.find(',');
+        families += stripped(list.substr(0, comma));
+        if (comma != std::string_view::npos) {
+            families += ',';
+            list.remove_prefix(comma + 1);
+        }
+    }
+    font.family = QString::fromStdString(families);
+    font.familyGiven = true;
     return font;
 }
 
 QFont fontFromPangoName(const QString &name)
 {
     const PangoFontName parsed = parsePangoFontName(name);
+    // Qt's theme makes no font of a description without a family.
+    if (parsed.family.isEmpty()) {
+        return QFont();
+    }
     QFont font(parsed.family);
-    if (parsed.pointSize > 0) {
-        font.setPointSize(parsed.pointSize);
+    const int points = parsed.size / kPangoScale;
+    if (!parsed.sizeIsAbsolute && points > 0) {
+        font.setPointSize(points);
     }
     return font;
 }

@@ -12,8 +12,10 @@
 //
 // Goes with look/desktop_look_without_gtk.h.
 struct PangoFontName {
-    QString family;
-    int pointSize = 0; // 0: none given
+    QString family;              // families, comma-separated
+    bool familyGiven = false;    // Pango's family mask
+    int size = 0;                // in Pango units (1/1024), 0: none given
+    bool sizeIsAbsolute = false; // in pixels ("10px") rather than points
 };
 
 PangoFontName parsePangoFontName(const QString &name);
