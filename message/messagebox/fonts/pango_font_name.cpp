@@ -2,7 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -31,6 +33,9 @@ const Field kFields[] = {
 
 // Pango's unit: 1/1024 of a point (or of a pixel).
 constexpr int kPangoScale = 1024;
+
+// GTK's font where its setting names none: "Sans 10".
+constexpr int kGtkDefaultPoints = 10;
 
 // Pango takes sizes up to a million points.
 constexpr double kLargestSize = 1000000;
@@ -207,14 +212,14 @@ PangoFontName parsePangoFontName(const QString &name)
 QFont fontFromPangoName(const QString &name)
 {
     const PangoFontName parsed = parsePangoFontName(name);
-    // Qt's theme makes no font of a description without a family.
-    if (parsed.family.isEmpty()) {
-        return QFont();
+    // GTK 3 draws with its default family and size where the name gives
+    // none, and turns pixels into points at 96 per inch whatever the screen.
+    QFont font(parsed.familyGiven ? parsed.family : QStringLiteral("Sans"));
+    int size = parsed.size > 0 ? parsed.size : kGtkDefaultPoints * kPangoScale;
+    if (parsed.sizeIsAbsolute) {
+        size = static_cast<int>(std::lround(size * 72.0 / 96.0));
     }
-    QFont font(parsed.family);
-    const int points = parsed.size / kPangoScale;
-    if (!parsed.sizeIsAbsolute && points > 0) {
-        font.setPointSize(points);
-    }
+    // Qt's theme takes whole points; below one, its font keeps one.
+    font.setPointSize(std::max(size / kPangoScale, 1));
     return font;
 }

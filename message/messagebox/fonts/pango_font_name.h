@@ -4,11 +4,16 @@
 #include <QString>
 
 // A GTK font setting such as "DejaVu Serif Bold Italic 9", read the way
-// Pango reads it: the size last, then style, weight, stretch and variant
-// words, the rest the family. GTK 3 draws with that family and size, and the
-// weight and style of the theme's style sheet (Adwaita's: regular), which is
-// the font Qt's GTK 3 theme makes of it, in whole points, where it takes the
-// theme's colours (known_qt_versions.h).
+// Pango reads it (pango_font_description_from_string): font variations
+// ("@wght=200") last, then the size in points or pixels, then style, weight,
+// stretch, variant and gravity words, the rest a list of families. The tests
+// and the fuzzer hold this to Pango's own reading.
+//
+// GTK 3 draws with that family and size, and the weight and style of the
+// theme's style sheet (Adwaita's: regular); fontFromPangoName is the font
+// Qt's GTK 3 theme makes of it, where it takes the theme's colours
+// (qt_versions/known_qt_versions.h): GTK's "Sans" and 10 points where the
+// name gives none, pixels at GTK's 96 per inch, in whole points.
 //
 // Goes with look/desktop_look_without_gtk.h.
 struct PangoFontName {
