@@ -29,11 +29,7 @@ int main()
     forbidStartingPrograms();
     handleToolkitMessages();
 
-    // The real arguments never reach Qt: options such as -platform or
-    // -qwindowtitle must not change the window a script asked for.
-    int toolkitArgc = 1;
-    char programName[] = "brevanto-notify";
-    char *toolkitArgv[] = {programName, nullptr};
+    // What Qt, GTK and libdbus are told before Qt starts.
     const Platform platform = chooseX11OrWaylandUnlessAnotherPlatformIsChosen();
     keepGtkOffTheAccessibilityBus();
     leaveTheDesktopPortalUnstarted();
@@ -44,7 +40,7 @@ int main()
         const SessionBus bus = findSessionBusWithoutLaunchingOne(display);
         gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded(platform == Platform::X11, bus, display);
     }
-    const auto application = connectToTheDisplay(toolkitArgc, toolkitArgv);
+    const auto application = connectToTheDisplay();
     // Sets the font now, and asks the portal for the Dark style while the
     // window is built; the colours wait for its answer.
     std::optional<DesktopLookWithoutGtk> desktopLook;

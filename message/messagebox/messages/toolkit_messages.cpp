@@ -205,8 +205,12 @@ void handleToolkitMessages()
     qtsOwnHandler = qInstallMessageHandler(handleMessage);
 }
 
-std::unique_ptr<QApplication> connectToTheDisplay(int &argc, char **argv)
+std::unique_ptr<QApplication> connectToTheDisplay()
 {
+    // Qt keeps referring to these for as long as the application lives.
+    static int argc = 1;
+    static char programName[] = "brevanto-notify";
+    static char *argv[] = {programName, nullptr};
     const HeldStandardError held;
     return std::make_unique<QApplication>(argc, argv);
 }

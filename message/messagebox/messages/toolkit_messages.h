@@ -29,4 +29,6 @@ void handleToolkitMessages();
 // message (an unknown platform, one that cannot load, Wayland where no
 // compositor answers), exit() (Qt's, when the X server closes the
 // connection) and abort(). So a start that fails always says why.
-std::unique_ptr<QApplication> connectToTheDisplay(int &argc, char **argv);
+// The program's real arguments never reach Qt: options such as -platform
+// or -qwindowtitle must not change the window a script asked for.
+std::unique_ptr<QApplication> connectToTheDisplay();
