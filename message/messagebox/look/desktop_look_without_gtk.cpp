@@ -4,6 +4,7 @@
 #include "look/gtk_settings.h"
 #include "look/high_contrast_style.h"
 #include "look/look_palettes.h"
+#include "outside_data/display_name.h"
 #include "outside_data/qt_plugin_installed.h"
 #include "qt_versions/known_qt_versions.h"
 
@@ -203,8 +204,9 @@ DesktopLookWithoutGtk::keepGtkThemeUnloaded(bool onX11, SessionBus bus, DisplayB
 DesktopLookWithoutGtk::DesktopLookWithoutGtk(GtkThemeUnloaded unloaded)
     : themeColours(unloaded.themeColours)
 {
-    const GtkSettings settings =
-        unloaded.settings ? *unloaded.settings : readGtkSettings(toolkitConnection(), screenInDisplayName());
+    const GtkSettings settings = unloaded.settings
+                                     ? *unloaded.settings
+                                     : readGtkSettings(toolkitConnection(), screenOfDisplayName(nullptr).value_or(0));
     // Read by Pango where Qt takes the theme's colours; split at the last
     // space where it takes Fusion's (known_qt_versions.h).
     QApplication::setFont(themeColours ? fontFromPangoName(settings.fontName) : fontNamed(settings.fontName));

@@ -1,8 +1,9 @@
 #include "messages/explain_unreachable_display.h"
 
+#include "outside_data/display_name.h"
+
 #include <cctype>
 #include <cstdlib>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -12,17 +13,6 @@ std::string trimmed(std::string text)
         text.pop_back();
     }
     return text;
-}
-
-// As libxcb reads it, the X library Qt connects with.
-bool looksLikeDisplayName(const char *name)
-{
-    char *host = nullptr;
-    int display = 0;
-    int screen = 0;
-    const bool parsed = xcb_parse_display(name, &host, &display, &screen) != 0;
-    std::free(host);
-    return parsed;
 }
 
 } // namespace
@@ -36,7 +26,7 @@ std::string unreachableDisplayExplanation(const std::string &xLibrariesSaid)
                "DISPLAY to the display to use (for example DISPLAY=:0)";
     }
     const std::string quoted = std::string("\"") + display + "\"";
-    if (!looksLikeDisplayName(display)) {
+    if (!screenOfDisplayName(display)) {
         return "brevanto-notify: cannot open display " + quoted +
                ": that is not a display name; DISPLAY takes the form :0 or host:0";
     }

@@ -34,13 +34,3 @@ int DisplayBeforeTheToolkit::screen()
 {
     return connection() != nullptr ? preferredScreen : 0;
 }
-
-int screenInDisplayName()
-{
-    char *host = nullptr;
-    int display = 0;
-    int screen = 0;
-    const bool parsed = xcb_parse_display(nullptr, &host, &display, &screen) != 0;
-    std::free(host);
-    return parsed ? screen : 0;
-}

@@ -28,6 +28,3 @@ class DisplayBeforeTheToolkit
     xcb_connection_t *opened = nullptr;
     int preferredScreen = 0;
 };
-
-// The screen DISPLAY names, as libxcb reads it: 0 when it names none.
-int screenInDisplayName();
