@@ -1,7 +1,7 @@
 #pragma once
 
 // outside_data/: reading what other programs left, as data: files, X
-// properties, installed Qt plugins.
+// properties, display names, installed Qt plugins.
 
 #include <cstddef>
 #include <optional>
