@@ -74,25 +74,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         start = end + 1;
     }
     const std::string rule = fontconfigRuleKeepingOnly(families, folders);
-    if (rule.empty()) {
-        return 0;
-    }
     bool allXmlText = true;
     for (const auto *names : {&families, &folders}) {
         for (const std::string &name : *names) {
             allXmlText = allXmlText && isXmlText(name);
         }
     }
+    // A name XML cannot carry hides nothing: fontconfig would complain.
+    require(rule.empty() || allXmlText, "a rule only of XML text");
+    if (rule.empty()) {
+        return 0;
+    }
     // No name can add or end an element, and each reads back as given.
     const ReadBack read = readBack(rule);
+    require(read.wellFormed, "well-formed XML");
     require(read.onlyItsOwnElements, "only the rule's own elements");
-    require(!allXmlText || read.wellFormed, "well-formed XML");
-    require(!allXmlText || read.folders == folders, "each folder read back as given");
-    require(!allXmlText || read.families == families, "each family read back as given");
+    require(read.folders == folders, "each folder read back as given");
+    require(read.families == families, "each family read back as given");
     FcConfig *config = FcConfigCreate();
     const bool parsed =
         FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(rule.c_str()), FcFalse);
     FcConfigDestroy(config);
-    require(parsed || !allXmlText, "fontconfig reads the rule");
+    require(parsed, "fontconfig reads the rule");
     return 0;
 }

@@ -262,12 +262,17 @@ TEST_F(AccessibilityTest, KeyboardRulesHoldWithAccessibilityOn)
     for (const uint32_t key : {keysym::Return, keysym::KeypadEnter, keysym::Escape}) {
         x->pressChord({key});
     }
-    // Drawn at a new width only once those keys were handled.
-    redrawnAtWidth(window, settledCapture(window).width + 20);
+    // With assistive technology on, Qt hands each key to the accessibility
+    // registry first and handles it when the answer comes, in order: the
+    // button shows pressed under a held Space only once the keys before it
+    // were handled, and none of them ended the program.
+    const Image focused = settledCapture(window);
+    x->holdKey(keysym::Space);
+    settledCapture(window, [&](const Image &image) { return image.pixels != focused.pixels; });
     ASSERT_TRUE(program->isRunning());
     EXPECT_TRUE(x->isViewable(window));
 
-    x->pressChord({keysym::Space});
+    x->releaseKey(keysym::Space);
     expectOrderlyExit(*program);
 }
 

@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         FontRuleCase{"NonLatinName", {"文泉驛正黑"}, {kDejaVu}, true, 0},
         FontRuleCase{"ControlCharacterInName", {std::string("Evil\x01Sans")}, {kDejaVu}, false, 0},
         FontRuleCase{"ControlCharacterInFolder", {"DejaVu Sans"}, {std::string("/tmp/\x1b[2J")}, false, 0},
+        // Not XML's characters: fontconfig would report the rule as malformed.
+        FontRuleCase{"InvalidUtf8InFolder", {"DejaVu Sans"}, {std::string("/tmp/\xff\xfe")}, false, 0},
+        FontRuleCase{"NoncharacterInName", {std::string("DejaVu\xef\xbf\xbfSans")}, {kDejaVu}, false, 0},
         FontRuleCase{"RelativeFolder", {"DejaVu Sans"}, {"fonts"}, false, 0},
         FontRuleCase{"FolderWithMarkup", {"DejaVu Sans"}, {"/tmp/</dir><dir>/usr/share/fonts"}, true, 0},
         FontRuleCase{"EmptyName", {""}, {kDejaVu}, false, 0}, FontRuleCase{"NoFamilies", {}, {kDejaVu}, false, 0},

@@ -41,24 +41,27 @@ TEST_P(InertKeysTest, LeaveTheWindowUp)
         x->pressChord({keysym::Tab});
         settledCapture(window, [&](const Image &image) { return image.pixels != unfocused.pixels; });
     }
+    const Image before = settledCapture(window);
     for (const uint32_t key : keys.keys) {
         x->pressChord({key});
     }
-    // A resize asked for after the keys is drawn only once they were
-    // handled; a key that pressed the button would have ended the program
-    // by then.
-    const Image handled = redrawnAtWidth(window, settledCapture(window).width + 20);
+    // Keys are handled in order: what the next key shows comes only once
+    // those under test were handled, and none of them ended the program.
+    // Unfocused, Tab focuses the button and its focus frame shows; focused,
+    // the button shows pressed under a held Space, and lets go.
+    if (keys.focusButtonFirst) {
+        x->holdKey(keysym::Space);
+    } else {
+        x->pressChord({keysym::Tab});
+    }
+    settledCapture(window, [&](const Image &image) { return image.pixels != before.pixels; });
     ASSERT_TRUE(program->isRunning());
     EXPECT_TRUE(x->isViewable(window));
-
-    // The keys did reach the window: Tab then focuses the button (its focus
-    // frame shows), and Space presses it.
-    if (!keys.focusButtonFirst) {
-        x->pressChord({keysym::Tab});
-        settledCapture(window, [&](const Image &image) { return image.pixels != handled.pixels; });
-        EXPECT_TRUE(program->isRunning());
+    if (keys.focusButtonFirst) {
+        x->releaseKey(keysym::Space);
+    } else {
+        x->pressChord({keysym::Space});
     }
-    x->pressChord({keysym::Space});
     expectOrderlyExit(*program);
 }
 

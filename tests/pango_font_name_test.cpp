@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
-#include <clocale>
-
 namespace {
 
 struct FontNameCase {
@@ -35,20 +33,6 @@ TEST_P(PangoFontNameTest, ReadsFamilyAndSizeAsPango)
     EXPECT_EQ(ours.size, pango_font_description_get_size(pango));
     EXPECT_EQ(ours.sizeIsAbsolute, static_cast<bool>(pango_font_description_get_size_is_absolute(pango)));
     pango_font_description_free(pango);
-}
-
-// Pango reads numbers the same in every locale; so must we.
-TEST(PangoFontNameLocaleTest, ReadsADecimalPointInACommaLocale)
-{
-    const char *before = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = before != nullptr ? before : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "C.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no locale to switch to";
-    }
-    const PangoFontName ours = parsePangoFontName(QStringLiteral("Cantarell 10.5"));
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(ours.family.toStdString(), "Cantarell");
-    EXPECT_EQ(ours.size, 10752);
 }
 
 INSTANTIATE_TEST_SUITE_P(

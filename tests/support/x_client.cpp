@@ -416,6 +416,18 @@ void XClient::pressChord(const std::vector<uint32_t> &keysyms)
     free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
+void XClient::holdKey(uint32_t keysym)
+{
+    fakeInput(XCB_KEY_PRESS, keycodeFor(keysym));
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void XClient::releaseKey(uint32_t keysym)
+{
+    fakeInput(XCB_KEY_RELEASE, keycodeFor(keysym));
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 std::string firstDifference(const Image &ours, const Image &theirs)
 {
     std::ostringstream out;

@@ -119,6 +119,9 @@ class XClient
     // Presses the keys in order, then releases them in reverse: a chord such as
     // {AltLeft, F4}, or a single key.
     void pressChord(const std::vector<uint32_t> &keysyms);
+    // Holds a key down, and lets it go.
+    void holdKey(uint32_t keysym);
+    void releaseKey(uint32_t keysym);
 
   private:
     void sendToWindowManager(xcb_window_t window, const std::string &messageType, uint32_t first, uint32_t second);

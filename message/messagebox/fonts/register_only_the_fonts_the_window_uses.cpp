@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <fontconfig/fontconfig.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <memory>
@@ -145,8 +146,20 @@ bool allowedInXml(unsigned char c)
     return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Text an XML reader takes as characters: valid UTF-8, without the two
+// code points XML excludes (U+FFFE, U+FFFF); fontconfig would otherwise
+// report the rule as malformed on standard error.
+bool isXmlText(const std::string &text)
+{
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
+           text.find("\xef\xbf\xbe") == std::string::npos && text.find("\xef\xbf\xbf") == std::string::npos;
+}
+
 bool appendEscaped(std::string &xml, const std::string &text)
 {
+    if (!isXmlText(text)) {
+        return false;
+    }
     for (const char c : text) {
         if (!allowedInXml(static_cast<unsigned char>(c))) {
             return false;

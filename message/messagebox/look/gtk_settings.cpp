@@ -3,10 +3,14 @@
 #include "outside_data/small_regular_file.h"
 #include "outside_data/x_properties.h"
 
+#include <QtGlobal>
+
 #include <cstdint>
 #include <glib.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,9 +95,20 @@ std::string xSettingsProperty(xcb_connection_t *connection, int screen)
         .value_or(std::string());
 }
 
+// Whether GLib can name the user's configuration folder without warning:
+// with neither XDG_CONFIG_HOME nor HOME, it looks the user up, and says so
+// on standard error when the user has no entry (as in some containers).
+bool userConfigFolderKnown()
+{
+    return !qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") || !qEnvironmentVariableIsEmpty("HOME") ||
+           getpwuid(getuid()) != nullptr;
+}
+
 // Where GTK 3 looks, in the order it reads them: its own data and
 // configuration folders, the system configuration folders from the least
-// important to the most, then the user's. GLib names the folders, as for GTK.
+// important to the most, then the user's. GLib names the folders and joins
+// the paths, as for GTK (an empty folder in XDG_CONFIG_DIRS is the current
+// one).
 std::vector<std::string> keyFilePaths()
 {
     std::vector<std::string> folders = {"/usr/share", "/etc"};
@@ -105,10 +120,14 @@ std::vector<std::string> keyFilePaths()
     while (count > 0) {
         folders.emplace_back(systemFolders[--count]);
     }
-    folders.emplace_back(g_get_user_config_dir());
+    if (userConfigFolderKnown()) {
+        folders.emplace_back(g_get_user_config_dir());
+    }
     std::vector<std::string> paths;
     for (const std::string &folder : folders) {
-        paths.push_back(folder + "/gtk-3.0/settings.ini");
+        gchar *path = g_build_filename(folder.c_str(), "gtk-3.0", "settings.ini", nullptr);
+        paths.emplace_back(path);
+        g_free(path);
     }
     return paths;
 }

@@ -28,6 +28,9 @@ xcb_atom_t existingAtom(xcb_connection_t *connection, const std::string &name)
 std::optional<std::string> windowProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
                                           xcb_atom_t type, uint8_t format, uint32_t maxBytes)
 {
+    if (property == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
     ReplyPointer<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection,
                                xcb_get_property(connection, 0, window, property, type, 0, (maxBytes + 3) / 4), nullptr),

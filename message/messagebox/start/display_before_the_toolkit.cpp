@@ -15,8 +15,9 @@ xcb_connection_t *DisplayBeforeTheToolkit::connection()
 {
     if (!tried) {
         tried = true;
-        const int standardError = dup(STDERR_FILENO);
-        const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        // Silenced only where it can be put back.
+        const int standardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        const int nowhere = standardError >= 0 ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
         if (nowhere >= 0) {
             dup2(nowhere, STDERR_FILENO);
             close(nowhere);
