@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QStringList>
+#include <QUtf8StringView>
 
 #include <fontconfig/fontconfig.h>
-#include <glib.h>
 
 #include <algorithm>
 #include <memory>
@@ -151,7 +151,7 @@ bool allowedInXml(unsigned char c)
 // report the rule as malformed on standard error.
 bool isXmlText(const std::string &text)
 {
-    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
+    return QUtf8StringView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8() &&
            text.find("\xef\xbf\xbe") == std::string::npos && text.find("\xef\xbf\xbf") == std::string::npos;
 }
 

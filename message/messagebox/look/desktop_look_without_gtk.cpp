@@ -170,7 +170,7 @@ std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded>
 DesktopLookWithoutGtk::keepGtkThemeUnloaded(bool onX11, SessionBus bus, DisplayBeforeTheToolkit &display)
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME") || !onX11 ||
-        !qtPluginInstalled(QStringLiteral("platformthemes"), QStringLiteral("libqgtk3.so"))) {
+        !qtPluginInstalled(QStringLiteral("platformthemes"), {QStringLiteral("libqgtk3.so")})) {
         return std::nullopt;
     }
     const QtGtkThemeLook look = gtkThemeLookOfTheRunningQt();

@@ -1,11 +1,10 @@
 #include "outside_data/qt_plugin_installed.h"
 
-#include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
-#include <QStringList>
 #include <QtGlobal>
 
-bool qtPluginInstalled(const QString &kind, const QString &fileNamePattern)
+bool qtPluginInstalled(const QString &kind, const QStringList &fileNames)
 {
     QStringList folders;
     if (kind == QLatin1String("platforms")) {
@@ -17,8 +16,10 @@ bool qtPluginInstalled(const QString &kind, const QString &fileNamePattern)
     }
     folders.append(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u'/' + kind);
     for (const QString &folder : folders) {
-        if (!QDir(folder).entryList({fileNamePattern}, QDir::Files).isEmpty()) {
-            return true;
+        for (const QString &fileName : fileNames) {
+            if (QFile::exists(folder + u'/' + fileName)) {
+                return true;
+            }
         }
     }
     return false;

@@ -27,9 +27,11 @@ Platform chooseX11OrWaylandUnlessAnotherPlatformIsChosen()
     situation.xDisplayNamed = !qEnvironmentVariableIsEmpty("DISPLAY");
     situation.waylandDisplayNamed = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (!situation.platformChosen && !situation.xDisplayNamed && situation.waylandDisplayNamed) {
-        // libqwayland-generic.so (and -egl) up to Qt 6.9, libqwayland.so later.
-        situation.waylandPlatformInstalled =
-            qtPluginInstalled(QStringLiteral("platforms"), QStringLiteral("libqwayland*.so"));
+        // Qt's "wayland" platform: libqwayland-generic.so (and -egl.so) up
+        // to Qt 6.9, libqwayland.so later.
+        situation.waylandPlatformInstalled = qtPluginInstalled(
+            QStringLiteral("platforms"), {QStringLiteral("libqwayland-generic.so"),
+                                          QStringLiteral("libqwayland-egl.so"), QStringLiteral("libqwayland.so")});
     }
     // Said to Qt, which reads it when the application object is made.
     const Platform platform = platformFor(situation);
