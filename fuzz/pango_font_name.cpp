@@ -17,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const std::string setting(text, size);
+    // Before 1.56, Pango reads font features and variations the older way.
+    if (pango_version() < PANGO_VERSION_ENCODE(1, 56, 0) && setting.find_first_of("#@") != std::string::npos) {
+        return 0;
+    }
     const PangoFontName ours = parsePangoFontName(QString::fromStdString(setting));
     requirePassableText(ours.family, size, "family");
     PangoFontDescription *pango = pango_font_description_from_string(setting.c_str());

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <cstring>
+
 namespace {
 
 struct FontNameCase {
@@ -24,6 +26,9 @@ class PangoFontNameTest : public ::testing::TestWithParam<FontNameCase>
 TEST_P(PangoFontNameTest, ReadsFamilyAndSizeAsPango)
 {
     const char *setting = GetParam().setting;
+    if (pango_version() < PANGO_VERSION_ENCODE(1, 56, 0) && std::strpbrk(setting, "#@") != nullptr) {
+        GTEST_SKIP() << "this Pango reads font features and variations the older way";
+    }
     PangoFontDescription *pango = pango_font_description_from_string(setting);
     const bool familyGiven = (pango_font_description_get_set_fields(pango) & PANGO_FONT_MASK_FAMILY) != 0;
     const char *family = pango_font_description_get_family(pango);
@@ -51,8 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         FontNameCase{"FieldWithItsName", "Sans weight=bold style=italic 10"},
         FontNameCase{"NumericWeightWithItsName", "Sans weight=300 10"},
         FontNameCase{"NumericWeightAlone", "Sans 300 10"}, FontNameCase{"Variations", "Sans 10 @wght=200"},
-        FontNameCase{"SignedSize", "Sans +5"}, FontNameCase{"NegativeSize", "Sans -1"},
-        FontNameCase{"Exponent", "Sans 1e2"}, FontNameCase{"Tabs", "Sans\tBold\t10"},
+        FontNameCase{"Features", "Sans 10 #liga=0"},
+        FontNameCase{"FeaturesAndVariations", "Sans Bold 10 @wght=200 #liga=0"},
+        FontNameCase{"VariationsAfterAComma", "Sans,@wght=200"}, FontNameCase{"SignedSize", "Sans +5"},
+        FontNameCase{"NegativeSize", "Sans -1"}, FontNameCase{"Exponent", "Sans 1e2"},
+        FontNameCase{"Tabs", "Sans\tBold\t10"},
         // Beyond what Pango takes as a size, so part of the family.
         FontNameCase{"SizeAboveAMillionPoints", "Sans 2000000000"}, FontNameCase{"SizeBeyondAnyInteger", "Sans 1e40"},
         FontNameCase{"SizeInfinite", "Sans inf"}, FontNameCase{"SizeNotANumber", "Sans nan"}),

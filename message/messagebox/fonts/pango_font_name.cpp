@@ -167,12 +167,24 @@ PangoFontName parsePangoFontName(const QString &name)
     const std::string_view text = utf8;
     PangoFontName font;
     size_t last = text.size();
-    // Font variations ("@wght=200") come last.
-    std::string_view word = lastWord(text, last, "");
-    if (!word.empty() && word.front() == '@') {
-        last = startOf(text, word);
+    // Font features ("#liga=0") and variations ("@wght=200") come last, in
+    // either order: the last word of all, then the last before a comma.
+    bool features = false;
+    bool variations = false;
+    for (const char *stops : {"", ","}) {
+        const std::string_view word = lastWord(text, last, stops);
+        if (word.empty()) {
+            continue;
+        }
+        if (!features && word.front() == '#') {
+            features = true;
+            last = startOf(text, word);
+        } else if (!variations && word.front() == '@') {
+            variations = true;
+            last = startOf(text, word);
+        }
     }
-    word = lastWord(text, last, ",");
+    std::string_view word = lastWord(text, last, ",");
     if (!word.empty() && readSize(word, font.size, font.sizeIsAbsolute)) {
         last = startOf(text, word);
     } else {

@@ -4,10 +4,14 @@
 #include <QString>
 
 // A GTK font setting such as "DejaVu Serif Bold Italic 9", read the way
-// Pango reads it (pango_font_description_from_string): font variations
-// ("@wght=200") last, then the size in points or pixels, then style, weight,
-// stretch, variant and gravity words, the rest a list of families. The tests
-// and the fuzzer hold this to Pango's own reading.
+// Pango reads it (pango_font_description_from_string): font features
+// ("#liga=0") and variations ("@wght=200") last, then the size in points or
+// pixels, then style, weight, stretch, variant and gravity words, the rest a
+// list of families. The tests and the fuzzer hold this to Pango's own
+// reading: of Pango 1.56 (Debian 13) and 1.58 (testing) whole; Pango 1.50
+// (Debian 12) knows no features and looks for variations only in the very
+// last word, so there a name with '#' or '@' in it may read differently, a
+// difference no desktop's setting meets.
 //
 // GTK 3 draws with that family and size, and the weight and style of the
 // theme's style sheet (Adwaita's: regular); fontFromPangoName is the font
