@@ -6,6 +6,7 @@
 
 #include <pango/pango.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -17,9 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const std::string setting(text, size);
-    // Before 1.56, Pango reads font features and variations the older way.
-    if (pango_version() < PANGO_VERSION_ENCODE(1, 56, 0) && setting.find_first_of("#@") != std::string::npos) {
-        return 0;
+    // Forms whose reading changed before Pango 1.58 ("#", "@", "name=", the
+    // colour words), which the program reads as 1.58 does.
+    if (pango_version() < PANGO_VERSION_ENCODE(1, 58, 0)) {
+        std::string lower = setting;
+        for (char &c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (lower.find_first_of("#@=") != std::string::npos || lower.find("color") != std::string::npos) {
+            return 0;
+        }
     }
     const PangoFontName ours = parsePangoFontName(QString::fromStdString(setting));
     requirePassableText(ours.family, size, "family");

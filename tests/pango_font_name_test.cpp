@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
-#include <cstring>
+#include <cctype>
+#include <string>
 
 namespace {
 
@@ -19,6 +20,17 @@ void PrintTo(const FontNameCase &row, std::ostream *out)
     *out << row.name;
 }
 
+// Forms whose reading changed before Pango 1.58 ("#", "@", "name=", the
+// colour words), which the program reads as 1.58 does.
+bool readDifferentlyBefore158(const std::string &setting)
+{
+    std::string lower = setting;
+    for (char &c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower.find_first_of("#@=") != std::string::npos || lower.find("color") != std::string::npos;
+}
+
 class PangoFontNameTest : public ::testing::TestWithParam<FontNameCase>
 {
 };
@@ -26,8 +38,8 @@ class PangoFontNameTest : public ::testing::TestWithParam<FontNameCase>
 TEST_P(PangoFontNameTest, ReadsFamilyAndSizeAsPango)
 {
     const char *setting = GetParam().setting;
-    if (pango_version() < PANGO_VERSION_ENCODE(1, 56, 0) && std::strpbrk(setting, "#@") != nullptr) {
-        GTEST_SKIP() << "this Pango reads font features and variations the older way";
+    if (pango_version() < PANGO_VERSION_ENCODE(1, 58, 0) && readDifferentlyBefore158(setting)) {
+        GTEST_SKIP() << "this Pango reads features, variations or named fields the older way";
     }
     PangoFontDescription *pango = pango_font_description_from_string(setting);
     const bool familyGiven = (pango_font_description_get_set_fields(pango) & PANGO_FONT_MASK_FAMILY) != 0;
@@ -58,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         FontNameCase{"NumericWeightAlone", "Sans 300 10"}, FontNameCase{"Variations", "Sans 10 @wght=200"},
         FontNameCase{"Features", "Sans 10 #liga=0"},
         FontNameCase{"FeaturesAndVariations", "Sans Bold 10 @wght=200 #liga=0"},
-        FontNameCase{"VariationsAfterAComma", "Sans,@wght=200"}, FontNameCase{"SignedSize", "Sans +5"},
+        FontNameCase{"VariationsAfterAComma", "Sans,@wght=200"},
+        FontNameCase{"WidthWithItsName", "Sans width=condensed 10"},
+        FontNameCase{"ColourWord", "Sans Without-Color 10"}, FontNameCase{"SignedSize", "Sans +5"},
         FontNameCase{"NegativeSize", "Sans -1"}, FontNameCase{"Exponent", "Sans 1e2"},
         FontNameCase{"Tabs", "Sans\tBold\t10"},
         // Beyond what Pango takes as a size, so part of the family.

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Pango's words for weight, style, stretch, variant and gravity; a hyphen
-// in one may be left out.
+// Pango's words for weight, style, width (stretch), variant, gravity and
+// colour, and the names they may follow ("width=condensed"), as Pango 1.58
+// has them; a hyphen in a word may be left out.
 struct Field {
     const char *name;
     std::initializer_list<const char *> words;
@@ -24,11 +25,12 @@ const Field kFields[] = {
                 "Regular", "Medium",      "Semi-Bold",   "Demi-Bold",   "Bold",        "Ultra-Bold", "Extra-Bold",
                 "Heavy",   "Black",       "Ultra-Heavy", "Extra-Heavy", "Ultra-Black", "Extra-Black"}},
     {"style", {"Roman", "Oblique", "Italic"}},
-    {"stretch",
+    {"width",
      {"Ultra-Condensed", "Extra-Condensed", "Condensed", "Semi-Condensed", "Semi-Expanded", "Expanded",
       "Extra-Expanded", "Ultra-Expanded"}},
     {"variant", {"Small-Caps", "All-Small-Caps", "Petite-Caps", "All-Petite-Caps", "Unicase", "Title-Caps"}},
     {"gravity", {"Not-Rotated", "South", "Upside-Down", "North", "Rotated-Left", "East", "Rotated-Right", "West"}},
+    {"color", {"With-Color", "Without-Color"}},
 };
 
 // Pango's unit: 1/1024 of a point (or of a pixel).

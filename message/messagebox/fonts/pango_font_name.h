@@ -6,12 +6,13 @@
 // A GTK font setting such as "DejaVu Serif Bold Italic 9", read the way
 // Pango reads it (pango_font_description_from_string): font features
 // ("#liga=0") and variations ("@wght=200") last, then the size in points or
-// pixels, then style, weight, stretch, variant and gravity words, the rest a
-// list of families. The tests and the fuzzer hold this to Pango's own
-// reading: of Pango 1.56 (Debian 13) and 1.58 (testing) whole; Pango 1.50
-// (Debian 12) knows no features and looks for variations only in the very
-// last word, so there a name with '#' or '@' in it may read differently, a
-// difference no desktop's setting meets.
+// pixels, then style, weight, width, variant, gravity and colour words, the
+// rest a list of families. The tests and the fuzzer hold this to Pango's own
+// reading, that of Pango 1.58 (Debian testing). Older Pangos read a few
+// forms no desktop writes differently, and there the tests leave them out:
+// before 1.58 "stretch=" where 1.58 has "width=", before 1.57 no colour
+// words, before 1.56 no features, and variations only in the very last word
+// (Pango 1.56 in Debian 13, 1.50 in Debian 12).
 //
 // GTK 3 draws with that family and size, and the weight and style of the
 // theme's style sheet (Adwaita's: regular); fontFromPangoName is the font
