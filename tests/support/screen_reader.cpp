@@ -16,6 +16,12 @@ namespace {
 
 const std::string kSpeechMarker = "SPEECH OUTPUT: '";
 
+// Logged once Orca has looked for the active window and listens for events:
+// an application that appears before then is presented by the start and
+// again by its queued activation. (Orca 43; Orca 48 and later.)
+const std::vector<std::string> kStartedMarks = {"ORCA: Startup complete notification made",
+                                                "ORCA: Starting Atspi main event loop"};
+
 } // namespace
 
 ScreenReader::ScreenReader(const Environment &session, const std::filesystem::path &scratchDirectory)
@@ -47,7 +53,16 @@ ScreenReader::ScreenReader(const Environment &session, const std::filesystem::pa
     try {
         orca = std::make_unique<ChildProcess>(
             std::vector<std::string>{findProgram("orca"), "--debug-file", terminalPath}, environment, home, home);
-        if (!waitForUtterance("Screen reader on.")) {
+        const bool started = waitUntil([&] {
+            std::lock_guard<std::mutex> guard(logLock);
+            for (const auto &mark : kStartedMarks) {
+                if (log.find(mark) != std::string::npos) {
+                    return true;
+                }
+            }
+            return !orca->isRunning();
+        });
+        if (!started || !orca->isRunning() || !waitForUtterance("Screen reader on.")) {
             throw std::runtime_error("Orca did not start: " + describe());
         }
     } catch (...) {

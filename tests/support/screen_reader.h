@@ -20,6 +20,7 @@
 class ScreenReader
 {
   public:
+    // Returns once Orca has started: it has said so and listens for events.
     ScreenReader(const Environment &session, const std::filesystem::path &scratchDirectory);
     ~ScreenReader();
     ScreenReader(const ScreenReader &) = delete;
