@@ -1,7 +1,5 @@
 #include "fonts/pango_font_name.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -132,8 +132,6 @@ std::vector<std::string> keyFilePaths()
     return paths;
 }
 
-template <typename T> using GLibPointer = std::unique_ptr<T, void (*)(T *)>;
-
 } // namespace
 
 void applyXSettings(std::string_view data, GtkSettings &settings)
@@ -183,7 +181,7 @@ void applyGtkKeyFile(std::string_view text, GtkSettings &settings)
 {
     // As GTK takes a file: none of it when GLib cannot read it whole, and
     // of each setting only a value GLib reads as its type.
-    const GLibPointer<GKeyFile> file(g_key_file_new(), g_key_file_free);
+    const std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), g_key_file_free);
     if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr) ||
         !g_key_file_has_group(file.get(), kGroup)) {
         return;
