@@ -6,6 +6,7 @@
 #include <pango/pango.h>
 
 #include <cctype>
+#include <clocale>
 #include <string>
 
 namespace {
@@ -50,6 +51,29 @@ TEST_P(PangoFontNameTest, ReadsFamilyAndSizeAsPango)
     EXPECT_EQ(ours.size, pango_font_description_get_size(pango));
     EXPECT_EQ(ours.sizeIsAbsolute, static_cast<bool>(pango_font_description_get_size_is_absolute(pango)));
     pango_font_description_free(pango);
+}
+
+// Pango reads numbers the same in every locale; so must we, though Qt sets
+// the user's locale, where the decimal point may be a comma.
+TEST(PangoFontNameLocaleTest, ReadsADecimalPointInACommaLocale)
+{
+    const char *before = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = before != nullptr ? before : "C";
+    bool commaLocale = false;
+    for (const char *name : {"de_DE.UTF-8", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr && std::string(std::localeconv()->decimal_point) == ",") {
+            commaLocale = true;
+            break;
+        }
+    }
+    if (!commaLocale) {
+        std::setlocale(LC_NUMERIC, saved.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    const PangoFontName ours = parsePangoFontName(QStringLiteral("Cantarell 10.5"));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(ours.family.toStdString(), "Cantarell");
+    EXPECT_EQ(ours.size, 10752);
 }
 
 INSTANTIATE_TEST_SUITE_P(
