@@ -5,12 +5,18 @@
 #include "support/notify_fixture.h"
 #include "support/wait.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fstream>
 #include <pwd.h>
 #include <unistd.h>
 
 #ifndef NO_NEW_PROCESSES_PATH
 #error "NO_NEW_PROCESSES_PATH must name the helper that forbids new processes"
+#endif
+#ifndef EXEC_ON_SIGNAL_PATH
+#error "EXEC_ON_SIGNAL_PATH must name the library that runs a program from inside"
 #endif
 
 namespace {
@@ -135,32 +141,38 @@ TEST(NoNewProcessesHelperTest, EndsAProgramThatStartsAnother)
     EXPECT_EQ(status->code, SIGSYS) << describe(*status);
 }
 
-// A program cannot be run from inside, whoever asks: here the debugger makes
-// the running program call execve itself.
+// A program cannot be run from inside, whoever asks: here a library loaded
+// into the program makes it call execve itself, once the window is up.
 TEST_F(NotifyTest, RunningAProgramFromInsideFails)
 {
-    auto program = launch();
+    Environment environment = programEnvironment();
+    environment["LD_PRELOAD"] = EXEC_ON_SIGNAL_PATH;
+    // A sanitizer build wants its own runtime first; the shim calls none of it.
+    environment["ASAN_OPTIONS"] = environment.count("ASAN_OPTIONS") > 0
+                                      ? environment["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+                                      : "verify_asan_link_order=0";
+    const auto result = scratch.path() / "exec-result";
+    environment["BREVANTO_EXEC_RESULT"] = result.string();
+    auto program = launch({}, environment);
     waitForWindow(*program);
-    // The path is written into memory the program allocated and freed again:
-    // a literal would be left in its heap for the leak checker to find.
-    ChildProcess debugger({findProgram("gdb"), "-nx", "-batch", "-p", std::to_string(program->pid()), "-ex",
-                           "set $path = (char *) malloc(16)", "-ex", "set {char[10]} $path = \"/bin/true\"", "-ex",
-                           "print (int) execve($path, (char **) 0, (char **) 0)", "-ex",
-                           "print *((int * (*)(void)) __errno_location)()", "-ex", "call (void) free($path)"},
-                          {{"PATH", "/usr/bin:/bin"}, {"HOME", scratch.path().string()}}, scratch.path(),
-                          scratch.path());
-    const auto status = debugger.waitForExit(kPatience);
-    ASSERT_TRUE(status.has_value()) << "gdb did not end";
-    const std::string said = debugger.standardOutput();
-    EXPECT_NE(said.find("$1 = -1\n"), std::string::npos) << "execve did not fail:\n"
-                                                         << said << debugger.standardError();
-    EXPECT_NE(said.find("$2 = 1\n"), std::string::npos) << "errno is not EPERM:\n" << said;
+
+    program->sendSignal(SIGUSR1);
+    // An execve that worked would have turned the program into /bin/true.
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(result) || !program->isRunning(); }));
+    ASSERT_TRUE(std::filesystem::exists(result)) << "execve did not fail: the program is gone";
+    std::ifstream said(result);
+    int returned = 0;
+    int error = 0;
+    said >> returned >> error;
+    EXPECT_EQ(returned, -1);
+    EXPECT_EQ(error, EPERM) << std::strerror(error);
 
     // Still itself, still up, and it ends as always.
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program->pid()) + "/exe"),
               std::filesystem::path(BREVANTO_NOTIFY_PATH));
     program->sendSignal(SIGTERM);
     expectOrderlyExit(*program);
+    EXPECT_EQ(program->standardError(), "");
 }
 
 } // namespace

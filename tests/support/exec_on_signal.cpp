@@ -1,0 +1,73 @@
+// Preloaded into the program: on SIGUSR1 the running program itself calls
+// execve("/bin/true"), as code injected into it would, and writes what the
+// call returned and its errno ("-1 1" for EPERM) into the file
+// BREVANTO_EXEC_RESULT names. The file appears whole (written beside it,
+// then renamed), so a test can wait for it. If execve succeeds, the program
+// becomes /bin/true and no file appears.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Filled before main; the handler may only read them.
+char resultPath[4096];
+char writingPath[4096 + 8];
+
+// Only async-signal-safe calls from here on.
+void writeNumber(int file, long number)
+{
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *at = end;
+    const bool negative = number < 0;
+    unsigned long rest = negative ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+    do {
+        *--at = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) {
+        *--at = '-';
+    }
+    (void)!write(file, at, static_cast<size_t>(end - at));
+}
+
+void execFromInside(int)
+{
+    char program[] = "/bin/true";
+    char *arguments[] = {program, nullptr};
+    char *environment[] = {nullptr};
+    const int result = execve(program, arguments, environment);
+    const int error = errno;
+    const int file = open(writingPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) {
+        return;
+    }
+    writeNumber(file, result);
+    (void)!write(file, " ", 1);
+    writeNumber(file, error);
+    (void)!write(file, "\n", 1);
+    close(file);
+    rename(writingPath, resultPath);
+}
+
+__attribute__((constructor)) void installTheHandler()
+{
+    const char *path = std::getenv("BREVANTO_EXEC_RESULT");
+    if (path == nullptr || std::strlen(path) >= sizeof resultPath) {
+        return;
+    }
+    std::strcpy(resultPath, path);
+    std::strcpy(writingPath, path);
+    std::strcat(writingPath, ".part");
+    struct sigaction action = {};
+    action.sa_handler = execFromInside;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+} // namespace
