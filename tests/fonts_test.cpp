@@ -113,12 +113,7 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
 
 TEST_P(FontTest, DrawsTheTextAsWithEveryFontVisible)
 {
-    Environment everyFont = environment;
-    everyFont["LD_PRELOAD"] = ALL_FONTS_VISIBLE_PATH;
-    // A sanitizer build wants its own runtime first; the shim calls nothing.
-    everyFont["ASAN_OPTIONS"] = environment.count("ASAN_OPTIONS") > 0
-                                    ? environment["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
-                                    : "verify_asan_link_order=0";
+    Environment everyFont = withPreloaded(environment, ALL_FONTS_VISIBLE_PATH);
     const auto refused = scratch.path() / "rule-refused";
     everyFont["BREVANTO_RULE_REFUSED_MARK"] = refused.string();
     const Started reference = windowStartedWith(everyFont);

@@ -145,21 +145,40 @@ TEST(NoNewProcessesHelperTest, EndsAProgramThatStartsAnother)
 // into the program makes it call execve itself, once the window is up.
 TEST_F(NotifyTest, RunningAProgramFromInsideFails)
 {
-    Environment environment = programEnvironment();
-    environment["LD_PRELOAD"] = EXEC_ON_SIGNAL_PATH;
-    // A sanitizer build wants its own runtime first; the shim calls none of it.
-    environment["ASAN_OPTIONS"] = environment.count("ASAN_OPTIONS") > 0
-                                      ? environment["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
-                                      : "verify_asan_link_order=0";
+    Environment environment = withPreloaded(programEnvironment(), EXEC_ON_SIGNAL_PATH);
     const auto result = scratch.path() / "exec-result";
     environment["BREVANTO_EXEC_RESULT"] = result.string();
     auto program = launch({}, environment);
     waitForWindow(*program);
 
+    // Every thread runs under the filter, not only the one asked below: it
+    // was set before any other existed. A thread that ends meanwhile shows
+    // no mode.
+    const auto seccompMode = [](const std::filesystem::path &task) {
+        std::ifstream status(task / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Seccomp:", 0) == 0) {
+                return line;
+            }
+        }
+        return std::string();
+    };
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(program->pid()) / "task";
+    EXPECT_EQ(seccompMode(tasks / std::to_string(program->pid())), "Seccomp:\t2");
+    for (const auto &task : std::filesystem::directory_iterator(tasks)) {
+        const std::string mode = seccompMode(task.path());
+        EXPECT_TRUE(mode.empty() || mode == "Seccomp:\t2") << "thread " << task.path().filename() << ": " << mode;
+    }
+
     program->sendSignal(SIGUSR1);
-    // An execve that worked would have turned the program into /bin/true.
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(result) || !program->isRunning(); }));
-    ASSERT_TRUE(std::filesystem::exists(result)) << "execve did not fail: the program is gone";
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(result) || !program->isRunning(); }))
+        << "the program neither answered nor ended";
+    if (!std::filesystem::exists(result)) {
+        // Status 0: execve worked and /bin/true ran; killed by SIGUSR1: the
+        // library was not loaded.
+        const auto status = program->waitForExit(kPatience);
+        FAIL() << "the program is gone: " << (status ? describe(*status) : "still ending");
+    }
     std::ifstream said(result);
     int returned = 0;
     int error = 0;

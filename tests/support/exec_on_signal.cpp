@@ -38,6 +38,7 @@ void writeNumber(int file, long number)
 
 void execFromInside(int)
 {
+    const int savedErrno = errno;
     char program[] = "/bin/true";
     char *arguments[] = {program, nullptr};
     char *environment[] = {nullptr};
@@ -45,6 +46,7 @@ void execFromInside(int)
     const int error = errno;
     const int file = open(writingPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (file < 0) {
+        errno = savedErrno;
         return;
     }
     writeNumber(file, result);
@@ -53,6 +55,7 @@ void execFromInside(int)
     (void)!write(file, "\n", 1);
     close(file);
     rename(writingPath, resultPath);
+    errno = savedErrno;
 }
 
 __attribute__((constructor)) void installTheHandler()
@@ -66,6 +69,7 @@ __attribute__((constructor)) void installTheHandler()
     std::strcat(writingPath, ".part");
     struct sigaction action = {};
     action.sa_handler = execFromInside;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
 }

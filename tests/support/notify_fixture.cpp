@@ -52,6 +52,17 @@ Environment NotifyTest::programEnvironment() const
     return environment;
 }
 
+Environment NotifyTest::withPreloaded(Environment environment, const std::string &library)
+{
+    environment["LD_PRELOAD"] = library;
+    // A sanitizer build wants its runtime loaded first, and a preloaded
+    // library comes before it; ours allocate nothing, so the order is safe.
+    environment["ASAN_OPTIONS"] = environment.count("ASAN_OPTIONS") > 0
+                                      ? environment["ASAN_OPTIONS"] + ":verify_asan_link_order=0"
+                                      : "verify_asan_link_order=0";
+    return environment;
+}
+
 Environment NotifyTest::desktopEnvironment(const Desktop &desktop, SessionBus bus)
 {
     Environment environment = programEnvironment();

@@ -49,6 +49,9 @@ class NotifyTest : public ::testing::Test
     // bus address and its runtime directory has no bus.
     Environment desktopEnvironment(const Desktop &desktop, SessionBus bus);
 
+    // The same environment with a test library preloaded into the program.
+    static Environment withPreloaded(Environment environment, const std::string &library);
+
     // Starts the settings daemon a desktop runs (xsettingsd) on this test's
     // display, publishing the given settings; returns once it owns the
     // settings selection, and throws if it never does.
