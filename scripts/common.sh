@@ -15,11 +15,12 @@ BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev libf
 # bus a display publishes in a session without one (dbus-launch), another
 # accessible application, the Qt platform theme desktops install (libqt6gui6
 # recommends it), a settings daemon such as GNOME and Xfce run (xsettingsd),
-# gdb, whose stacks a test prints when a start hangs, and Pango, whose reading
-# of font names the tests compare ours with.
+# gdb, whose stacks a test prints when a start hangs, Pango, whose reading
+# of font names the tests compare ours with, and glibc's locale sources, from
+# which a test makes a locale whose decimal point is a comma.
 TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
     xvfb openbox fonts-dejavu-core fonts-cantarell dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
-    qt6-gtk-platformtheme xsettingsd gdb weston qt6-wayland libpango1.0-dev)
+    qt6-gtk-platformtheme xsettingsd gdb weston qt6-wayland libpango1.0-dev locales)
 # ...and to build the fuzzers: clang with its libFuzzer and sanitizer runtimes,
 # and Pango, whose reading of font names is the font-name fuzzer's oracle.
 FUZZ_PACKAGES=(clang libclang-rt-dev libpango1.0-dev)

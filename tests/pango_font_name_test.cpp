@@ -1,12 +1,16 @@
 // GTK font settings as users and desktops write them, read as Pango reads
 // them: Pango itself gives each row's expected family and size.
 #include "fonts/pango_font_name.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
 #include <cctype>
+#include <chrono>
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -53,25 +57,45 @@ TEST_P(PangoFontNameTest, ReadsFamilyAndSizeAsPango)
     pango_font_description_free(pango);
 }
 
+// Whether LC_NUMERIC is now a locale whose decimal point is a comma.
+bool numericLocaleWithComma(const char *name)
+{
+    return std::setlocale(LC_NUMERIC, name) != nullptr && std::string(std::localeconv()->decimal_point) == ",";
+}
+
 // Pango reads numbers the same in every locale; so must we, though Qt sets
-// the user's locale, where the decimal point may be a comma.
+// the user's locale, where the decimal point may be a comma. Where no such
+// locale is installed, one is made for this test from glibc's locale sources
+// (Debian's locales package) and found through LOCPATH.
 TEST(PangoFontNameLocaleTest, ReadsADecimalPointInACommaLocale)
 {
     const char *before = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = before != nullptr ? before : "C";
+    TemporaryDirectory scratch;
     bool commaLocale = false;
     for (const char *name : {"de_DE.UTF-8", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr && std::string(std::localeconv()->decimal_point) == ",") {
+        if (numericLocaleWithComma(name)) {
             commaLocale = true;
             break;
         }
     }
+    if (!commaLocale && std::filesystem::exists("/usr/bin/localedef")) {
+        // -c: glibc's own sources draw warnings that would otherwise stop it.
+        ChildProcess localedef(
+            {"/usr/bin/localedef", "-c", "-i", "de_DE", "-f", "UTF-8", (scratch.path() / "de_DE.UTF-8").string()},
+            {{"PATH", "/usr/bin:/bin"}}, scratch.path(), scratch.path());
+        ASSERT_TRUE(localedef.waitForExit(std::chrono::minutes(2)).has_value()) << "localedef did not end";
+        setenv("LOCPATH", scratch.path().c_str(), 1);
+        commaLocale = numericLocaleWithComma("de_DE.UTF-8");
+    }
     if (!commaLocale) {
         std::setlocale(LC_NUMERIC, saved.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        unsetenv("LOCPATH");
+        GTEST_SKIP() << "no locale with a decimal comma is installed, and none could be made";
     }
     const PangoFontName ours = parsePangoFontName(QStringLiteral("Cantarell 10.5"));
     std::setlocale(LC_NUMERIC, saved.c_str());
+    unsetenv("LOCPATH");
     EXPECT_EQ(ours.family.toStdString(), "Cantarell");
     EXPECT_EQ(ours.size, 10752);
 }
