@@ -151,23 +151,14 @@ TEST_F(NotifyTest, RunningAProgramFromInsideFails)
     auto program = launch({}, environment);
     waitForWindow(*program);
 
-    // Every thread runs under the filter, not only the one asked below: it
-    // was set before any other existed. A thread that ends meanwhile shows
-    // no mode.
-    const auto seccompMode = [](const std::filesystem::path &task) {
-        std::ifstream status(task / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("Seccomp:", 0) == 0) {
-                return line;
-            }
-        }
-        return std::string();
-    };
+    // Every thread runs under the filter (mode 2), not only the one asked
+    // below: it was set before any other existed. A thread that ends
+    // meanwhile shows no mode.
     const auto tasks = std::filesystem::path("/proc") / std::to_string(program->pid()) / "task";
-    EXPECT_EQ(seccompMode(tasks / std::to_string(program->pid())), "Seccomp:\t2");
+    EXPECT_EQ(procStatusField(tasks / std::to_string(program->pid()), "Seccomp"), "2");
     for (const auto &task : std::filesystem::directory_iterator(tasks)) {
-        const std::string mode = seccompMode(task.path());
-        EXPECT_TRUE(mode.empty() || mode == "Seccomp:\t2") << "thread " << task.path().filename() << ": " << mode;
+        const std::string mode = procStatusField(task.path(), "Seccomp");
+        EXPECT_TRUE(mode.empty() || mode == "2") << "thread " << task.path().filename() << ": " << mode;
     }
 
     program->sendSignal(SIGUSR1);

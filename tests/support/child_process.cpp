@@ -33,6 +33,19 @@ ExitStatus decode(int waitStatus)
 
 } // namespace
 
+std::string procStatusField(const std::filesystem::path &task, const std::string &name)
+{
+    std::ifstream status(task / "status");
+    const std::string prefix = name + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            const size_t value = line.find_first_not_of(" \t", prefix.size());
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+    }
+    return {};
+}
+
 std::string describe(const ExitStatus &status)
 {
     if (status.exitedNormally) {

@@ -16,6 +16,10 @@ struct ExitStatus {
 
 std::string describe(const ExitStatus &status);
 
+// A field of a process's or thread's status file under /proc ("State",
+// "Seccomp"), its value only; empty where the file or the field is gone.
+std::string procStatusField(const std::filesystem::path &task, const std::string &name);
+
 using Environment = std::map<std::string, std::string>;
 
 // A process started with an explicit environment and working directory, its

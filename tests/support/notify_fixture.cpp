@@ -156,16 +156,9 @@ std::string describeWaits(ChildProcess &process, const std::filesystem::path &sc
     std::string text = "threads:";
     std::error_code error;
     for (const auto &task : std::filesystem::directory_iterator(proc + "/task", error)) {
-        std::string state;
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("State:", 0) == 0) {
-                state = line.substr(7);
-            }
-        }
-        text += "\n  " + task.path().filename().string() + " " + firstLineOf(task.path() / "comm") + ": " + state +
-                ", waiting in " + firstLineOf(task.path() / "wchan") + ", system call " +
-                firstLineOf(task.path() / "syscall");
+        text += "\n  " + task.path().filename().string() + " " + firstLineOf(task.path() / "comm") + ": " +
+                procStatusField(task.path(), "State") + ", waiting in " + firstLineOf(task.path() / "wchan") +
+                ", system call " + firstLineOf(task.path() / "syscall");
         if (const std::string children = firstLineOf(task.path() / "children"); !children.empty()) {
             text += "; started " + children;
         }
