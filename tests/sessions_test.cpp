@@ -257,6 +257,12 @@ TEST_F(SessionTest, WaylandSessionWithoutXShowsTheWindow)
     environment["XDG_RUNTIME_DIR"] = runtime.string();
     environment["WAYLAND_DISPLAY"] = socket;
     environment["WAYLAND_DEBUG"] = "client"; // the protocol log shows the window
+    // Depends on the graphics stack: Qt 6.4 loads Mesa's EGL driver here, and
+    // the leak entry for what the driver keeps on AMD processors matches only
+    // on a stack unwound through Mesa's frames, which have no frame pointers.
+    if (environment.count("LSAN_OPTIONS") > 0) {
+        environment["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0";
+    }
     auto program = launch({}, environment);
     EXPECT_TRUE(waitUntil([&] {
                     const std::string log = program->standardError();
