@@ -1,7 +1,7 @@
 // The bus address a display publishes (any client of the display can own
 // that selection). Input: the property.
+#include "outside_data/bus_address.h"
 #include "require.h"
-#include "start/find_session_bus_without_launching_one.h"
 
 #include <cstdint>
 #include <regex>
@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view property(reinterpret_cast<const char *>(data), size);
-    const std::string address = sessionBusAddressFrom(property);
+    const std::string address = localBusAddressFrom(property);
     // libdbus reads it as a C string: cut short, it would name another bus.
     require(address.empty() || address == property, "address is the property");
     // What reaches the environment can only be one local bus: a unix: path

@@ -104,6 +104,7 @@ struct FailedStartCase {
     const char *name;
     std::map<std::string, std::string> set; // variables to set; "" unsets
     const char *cause;                      // what standard error must name
+    bool oneLine = false;                   // and in one line, without Qt's advice
 };
 
 void PrintTo(const FailedStartCase &row, std::ostream *out)
@@ -146,6 +147,9 @@ TEST_P(FailedStartTest, SaysWhyAndExitsWithStatusOne)
     const std::string said = program->standardError();
     EXPECT_NE(said.find(GetParam().cause), std::string::npos) << said;
     EXPECT_TRUE(isReadableText(said)) << said;
+    if (GetParam().oneLine) {
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,11 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // A common line in a user's profile, run where no compositor answers.
                       FailedStartCase{"WaylandWithoutCompositor",
                                       {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-gone"}},
-                                      "\"wayland\""},
+                                      "\"wayland-gone\"",
+                                      true},
                       // The session ended, its variables linger: Wayland is chosen for it.
                       FailedStartCase{"WaylandSocketGoneAndNoDisplay",
                                       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-gone"}},
-                                      "\"wayland\""}),
+                                      "\"wayland-gone\"",
+                                      true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Started with standard streams closed, as some daemons and session tools

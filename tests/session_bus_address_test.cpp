@@ -1,6 +1,6 @@
 // The session bus a display publishes: the address property another client
 // of the display wrote.
-#include "start/find_session_bus_without_launching_one.h"
+#include "outside_data/bus_address.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ class SessionBusAddressTest : public ::testing::TestWithParam<AddressCase>
 
 TEST_P(SessionBusAddressTest, TakesOneLocalBusAddressOrNothing)
 {
-    EXPECT_EQ(sessionBusAddressFrom(GetParam().property), GetParam().address);
+    EXPECT_EQ(localBusAddressFrom(GetParam().property), GetParam().address);
 }
 
 // What a bus launcher publishes passes whole; anything that could run a

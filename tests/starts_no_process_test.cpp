@@ -1,6 +1,8 @@
 // Nothing another program puts on the display makes this one start a
-// process: a bus address published there is used only when it is the
-// user's own local bus, and nothing inside the program can run a program.
+// process, connect elsewhere or wait: a bus address published there (the
+// session bus on dbus-launch's selection, the accessibility bus on the root
+// window) is used only when it is the user's own local bus that answers,
+// and nothing inside the program can run a program.
 #include "support/accessibility_bus.h"
 #include "support/notify_fixture.h"
 #include "support/wait.h"
@@ -9,7 +11,11 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <tuple>
 #include <unistd.h>
 
 #ifndef NO_NEW_PROCESSES_PATH
@@ -24,7 +30,9 @@ namespace {
 struct PublishedCase {
     const char *name;
     // @path and @abstract stand for this test's own bus at a socket path or
-    // an abstract name, @ran for a file that must never be made.
+    // an abstract name, @silent for a socket that accepts and never
+    // answers, @full for one whose queue is full, @ran for a file that must
+    // never be made.
     std::string address;
     bool joinsTheBus;
 };
@@ -34,6 +42,43 @@ void PrintTo(const PublishedCase &row, std::ostream *out)
     *out << row.name;
 }
 
+// Where another client of the display publishes the address.
+enum class Publisher { SessionBusSelection, AccessibilityBusOnRoot };
+
+// A listening socket nobody answers on; with a queue of one, filled.
+class SilentSocket
+{
+  public:
+    SilentSocket(const std::filesystem::path &path, bool fillQueue)
+    {
+        sockaddr_un place = {};
+        place.sun_family = AF_UNIX;
+        std::strncpy(place.sun_path, path.c_str(), sizeof place.sun_path - 1);
+        listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener < 0 || bind(listener, reinterpret_cast<const sockaddr *>(&place), sizeof place) != 0 ||
+            listen(listener, fillQueue ? 0 : 16) != 0) {
+            throw std::runtime_error("cannot listen at " + path.string() + ": " + std::strerror(errno));
+        }
+        for (int filler = 0; fillQueue && filler < 2; ++filler) {
+            fillers.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            connect(fillers.back(), reinterpret_cast<const sockaddr *>(&place), sizeof place);
+        }
+    }
+    ~SilentSocket()
+    {
+        for (const int filler : fillers) {
+            close(filler);
+        }
+        close(listener);
+    }
+    SilentSocket(const SilentSocket &) = delete;
+    SilentSocket &operator=(const SilentSocket &) = delete;
+
+  private:
+    int listener = -1;
+    std::vector<int> fillers;
+};
+
 std::string replaced(std::string text, const std::string &slot, const std::string &value)
 {
     for (size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + value.size())) {
@@ -42,7 +87,8 @@ std::string replaced(std::string text, const std::string &slot, const std::strin
     return text;
 }
 
-class PublishedAddressTest : public NotifyTest, public ::testing::WithParamInterface<PublishedCase>
+class PublishedAddressTest : public NotifyTest,
+                             public ::testing::WithParamInterface<std::tuple<PublishedCase, Publisher>>
 {
   protected:
     // A session bus of this test's own, listening where ADDRESS says.
@@ -64,11 +110,12 @@ class PublishedAddressTest : public NotifyTest, public ::testing::WithParamInter
     }
 
     std::vector<std::unique_ptr<ChildProcess>> buses;
+    std::unique_ptr<ChildProcess> sessionBus;
 };
 
 TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
 {
-    const PublishedCase &row = GetParam();
+    const auto &[row, publisher] = GetParam();
     const auto ran = scratch.path() / "ran";
     std::string address = replaced(row.address, "@ran", ran.string());
     std::string ownBus;
@@ -80,19 +127,37 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
         ownBus = startBus("bus-at-abstract-name", "unix:abstract=" + (scratch.path() / "abstract-bus").string());
         address = replaced(address, "@abstract", ownBus);
     }
-    const passwd *user = getpwuid(getuid());
-    ASSERT_NE(user, nullptr);
-    // Any client of the display can do this.
-    x->publishOnSelection(std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machineId(),
-                          "_DBUS_SESSION_BUS_ADDRESS", address);
+    std::optional<SilentSocket> silent;
+    for (const auto &[slot, fillQueue] : {std::pair{"@silent", false}, std::pair{"@full", true}}) {
+        if (address.find(slot) != std::string::npos) {
+            const auto path = scratch.path() / "silent-socket";
+            silent.emplace(path, fillQueue);
+            address = replaced(address, slot, "unix:path=" + path.string());
+        }
+    }
 
     Environment environment = programEnvironment();
+    if (publisher == Publisher::SessionBusSelection) {
+        const passwd *user = getpwuid(getuid());
+        ASSERT_NE(user, nullptr);
+        // Any client of the display can do this.
+        x->publishOnSelection(std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machineId(),
+                              "_DBUS_SESSION_BUS_ADDRESS", address);
+    } else {
+        // Qt reads the root window's address where it has a session bus.
+        std::string sessionAddress;
+        sessionBus = startSessionBus(scratch.path(), sessionAddress);
+        environment["DBUS_SESSION_BUS_ADDRESS"] = sessionAddress;
+        x->setRootProperty("AT_SPI_BUS", address);
+    }
     // The leak checker of a sanitizer build inspects the ending program
     // from a process of its own; other tests look for leaks.
     if (environment.count("ASAN_OPTIONS") != 0) {
         environment["ASAN_OPTIONS"] += ":detect_leaks=0";
     }
-    auto program = start({NO_NEW_PROCESSES_PATH}, {}, environment);
+    // Where no filter of its own can be installed, so that what holds comes
+    // from the checks alone; a process it creates ends it with SIGSYS.
+    auto program = start({NO_NEW_PROCESSES_PATH, "--refuse-filters"}, {}, environment);
     waitForWindow(*program);
     if (row.joinsTheBus) {
         EXPECT_TRUE(waitUntil([&] {
@@ -105,7 +170,7 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
             << "the program used a bus from an address it should have refused";
     }
     program->sendSignal(SIGTERM);
-    expectOrderlyExit(*program); // a process it started would have ended it with SIGSYS
+    expectOrderlyExit(*program);
     EXPECT_EQ(program->standardError(), "");
     EXPECT_FALSE(std::filesystem::exists(ran)) << "a published command ran";
 }
@@ -114,20 +179,28 @@ const std::string kOversized = "@path,guid=" + std::string(8000, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     OnTheDisplay, PublishedAddressTest,
-    ::testing::Values(
-        PublishedCase{"RunsAProgram", "unixexec:path=/usr/bin/touch,argv1=@ran", false},
-        PublishedCase{"Autolaunch", "autolaunch:", false},
-        PublishedCase{"Launchd", "launchd:env=DBUS_LAUNCHD_SESSION_BUS_SOCKET", false},
-        PublishedCase{"Systemd", "systemd:", false}, PublishedCase{"Tcp", "tcp:host=127.0.0.1,port=1", false},
-        PublishedCase{"NonceTcp", "nonce-tcp:host=127.0.0.1,port=1,noncefile=@ran", false},
-        PublishedCase{"UnixRuntime", "unix:runtime=yes", false}, PublishedCase{"UnixTmpdir", "unix:tmpdir=/tmp", false},
-        PublishedCase{"UnixDir", "unix:dir=/tmp", false},
-        PublishedCase{"OwnBusThenAProgram", "@path;unixexec:path=/usr/bin/touch,argv1=@ran", false},
-        PublishedCase{"OwnBusWithAnUnknownKey", "@path,argv1=@ran", false},
-        PublishedCase{"OwnBusOversized", kOversized, false},
-        PublishedCase{"MalformedEscape", "unix:path=/tmp/%zz", false}, PublishedCase{"OwnBusAtAPath", "@path", true},
-        PublishedCase{"OwnBusAtAnAbstractName", "@abstract", true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            PublishedCase{"RunsAProgram", "unixexec:path=/usr/bin/touch,argv1=@ran", false},
+            PublishedCase{"Autolaunch", "autolaunch:", false},
+            PublishedCase{"Launchd", "launchd:env=DBUS_LAUNCHD_SESSION_BUS_SOCKET", false},
+            PublishedCase{"Systemd", "systemd:", false}, PublishedCase{"Tcp", "tcp:host=127.0.0.1,port=1", false},
+            PublishedCase{"NonceTcp", "nonce-tcp:host=127.0.0.1,port=1,noncefile=@ran", false},
+            PublishedCase{"UnixRuntime", "unix:runtime=yes", false},
+            PublishedCase{"UnixTmpdir", "unix:tmpdir=/tmp", false}, PublishedCase{"UnixDir", "unix:dir=/tmp", false},
+            PublishedCase{"OwnBusThenAProgram", "@path;unixexec:path=/usr/bin/touch,argv1=@ran", false},
+            PublishedCase{"OwnBusWithAnUnknownKey", "@path,argv1=@ran", false},
+            PublishedCase{"OwnBusOversized", kOversized, false},
+            PublishedCase{"MalformedEscape", "unix:path=/tmp/%zz", false},
+            PublishedCase{"SocketThatNeverAnswers", "@silent", false},
+            PublishedCase{"SocketWithAFullQueue", "@full", false}, PublishedCase{"OwnBusAtAPath", "@path", true},
+            PublishedCase{"OwnBusAtAnAbstractName", "@abstract", true}),
+        ::testing::Values(Publisher::SessionBusSelection, Publisher::AccessibilityBusOnRoot)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == Publisher::SessionBusSelection
+                                                                ? "_SessionBusSelection"
+                                                                : "_AccessibilityBusOnRoot");
+    });
 
 // The helper above must see a process being made, or the table proves nothing.
 TEST(NoNewProcessesHelperTest, EndsAProgramThatStartsAnother)

@@ -8,6 +8,7 @@
 #include "start/display_before_the_toolkit.h"
 #include "start/find_session_bus_without_launching_one.h"
 #include "start/forbid_starting_programs.h"
+#include "start/hand_qt_the_users_accessibility_bus.h"
 #include "start/keep_gtk_off_the_accessibility_bus.h"
 #include "start/leave_the_desktop_portal_unstarted.h"
 #include "start/standard_streams_open.h"
@@ -38,6 +39,7 @@ int main()
         // Our one look at the display before Qt's, closed before Qt connects.
         DisplayBeforeTheToolkit display;
         const SessionBus bus = findSessionBusWithoutLaunchingOne(display);
+        handQtTheUsersOwnAccessibilityBus(display, platform, bus);
         gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded(platform == Platform::X11, bus, display);
     }
     const auto application = connectToTheDisplay();

@@ -114,6 +114,14 @@ void XClient::publishOnSelection(const std::string &selection, const std::string
     }
 }
 
+void XClient::setRootProperty(const std::string &property, const std::string &text)
+{
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom(property), XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(text.size()), text.data());
+    // A round trip: the property is there before the caller goes on.
+    own(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 std::optional<pid_t> XClient::pidOf(xcb_window_t window)
 {
     const auto windowPid = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);

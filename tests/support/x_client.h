@@ -74,6 +74,8 @@ class XClient
     // for as long as this client stays connected. Throws if the selection
     // did not become ours.
     void publishOnSelection(const std::string &selection, const std::string &property, const std::string &text);
+    // Sets a property of type STRING on the root window, as any client can.
+    void setRootProperty(const std::string &property, const std::string &text);
 
     // The process a window says it belongs to (_NET_WM_PID).
     std::optional<pid_t> pidOf(xcb_window_t window);

@@ -221,6 +221,16 @@ PangoFontName parsePangoFontName(const QString &name)
     return font;
 }
 
+int readablePointSize(double points)
+{
+    constexpr double kSmallest = 6;
+    constexpr double kLargest = 72;
+    if (!(points == points)) { // NaN
+        return 0;
+    }
+    return static_cast<int>(std::clamp(points, kSmallest, kLargest));
+}
+
 QFont fontFromPangoName(const QString &name)
 {
     const PangoFontName parsed = parsePangoFontName(name);
@@ -231,7 +241,7 @@ QFont fontFromPangoName(const QString &name)
     if (parsed.sizeIsAbsolute) {
         size = static_cast<int>(std::lround(size * 72.0 / 96.0));
     }
-    // Qt's theme takes whole points; below one, its font keeps one.
-    font.setPointSize(std::max(size / kPangoScale, 1));
+    // Qt's theme takes whole points.
+    font.setPointSize(readablePointSize(static_cast<double>(size / kPangoScale)));
     return font;
 }

@@ -103,10 +103,10 @@ xcb_connection_t *toolkitConnection()
 QFont fontNamed(const QString &name)
 {
     const qsizetype split = name.lastIndexOf(u' ');
-    const int size = static_cast<int>(QStringView(name).mid(split + 1).toFloat());
+    const double size = QStringView(name).mid(split + 1).toDouble();
     QFont font(name.left(split));
     if (size > 0) {
-        font.setPointSize(size);
+        font.setPointSize(readablePointSize(size));
     }
     return font;
 }

@@ -37,3 +37,16 @@ std::string unreachableDisplayExplanation(const std::string &xLibrariesSaid)
     return "brevanto-notify: cannot open display " + quoted +
            ": no X server answers there; check that DISPLAY names a running X server";
 }
+
+std::string unreachableWaylandDisplayExplanation(const std::string &reason)
+{
+    const char *named = std::getenv("WAYLAND_DISPLAY");
+    const std::string display = named != nullptr && *named != '\0' ? named : "wayland-0";
+    std::string shown;
+    for (const char c : display) {
+        // The caller's own setting, shown as text all the same.
+        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    }
+    return "brevanto-notify: cannot connect to the Wayland display \"" + shown + "\": no compositor answers there " +
+           reason + "; check that WAYLAND_DISPLAY names a running compositor, or set DISPLAY to use X11";
+}

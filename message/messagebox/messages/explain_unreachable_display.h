@@ -11,3 +11,8 @@
 // Can go when Qt's own report names the display and the reason (not in Qt
 // 6.4, 6.8 or 6.11).
 std::string unreachableDisplayExplanation(const std::string &xLibrariesSaid);
+
+// The same for Qt's Wayland platform: the display in WAYLAND_DISPLAY (or
+// Wayland's default) and the reason Qt gave, such as "(No such file or
+// directory)".
+std::string unreachableWaylandDisplayExplanation(const std::string &reason);

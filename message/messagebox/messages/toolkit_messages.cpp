@@ -24,6 +24,7 @@ QtMessageHandler qtsOwnHandler = nullptr;
 int heldFile = -1;
 int realStandardError = -1;
 bool connectionFailed = false;
+std::string waylandReason; // set when it was the Wayland display that failed
 struct sigaction abortActionBefore = {};
 
 bool holding()
@@ -31,19 +32,56 @@ bool holding()
     return heldFile >= 0;
 }
 
-// Async-signal-safe, as everything the abort handler calls.
+bool writeAll(const char *bytes, size_t count)
+{
+    for (size_t written = 0; written < count;) {
+        const ssize_t now = write(realStandardError, bytes + written, count - written);
+        if (now <= 0) {
+            return false;
+        }
+        written += static_cast<size_t>(now);
+    }
+    return true;
+}
+
+// What the libraries wrote while connecting can carry text another program
+// published: control characters (C0 but line end and tab, DEL, and C1 in
+// UTF-8) go out as \xHH, never as terminal controls. Async-signal-safe,
+// as everything the abort handler calls.
 void copyHeldToRealStandardError()
 {
     char buffer[4096];
+    char out[4 * sizeof buffer + 4];
+    bool afterC2 = false; // the lead byte of a UTF-8 C1 control, held back
     ssize_t count = 0;
     for (off_t offset = 0; (count = pread(heldFile, buffer, sizeof buffer, offset)) > 0; offset += count) {
-        for (ssize_t written = 0; written < count;) {
-            const ssize_t now = write(realStandardError, buffer + written, static_cast<size_t>(count - written));
-            if (now <= 0) {
-                return;
+        size_t used = 0;
+        for (ssize_t at = 0; at < count; ++at) {
+            const auto byte = static_cast<unsigned char>(buffer[at]);
+            const bool c1 = afterC2 && byte >= 0x80 && byte <= 0x9f;
+            if (afterC2 && !c1) {
+                out[used++] = '\xc2';
             }
-            written += now;
+            afterC2 = byte == 0xc2 && !c1;
+            if (afterC2) {
+                continue;
+            }
+            if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f || c1) {
+                static const char hex[] = "0123456789abcdef";
+                const char escaped[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xf]};
+                for (const char c : escaped) {
+                    out[used++] = c;
+                }
+            } else {
+                out[used++] = static_cast<char>(byte);
+            }
         }
+        if (!writeAll(out, used)) {
+            return;
+        }
+    }
+    if (afterC2) {
+        writeAll("\xc2", 1);
     }
 }
 
@@ -88,7 +126,9 @@ void sayWhyTheStartEnded()
         stopHolding(true);
         return;
     }
-    const std::string line = unreachableDisplayExplanation(heldText()) + "\n";
+    const std::string line = (waylandReason.empty() ? unreachableDisplayExplanation(heldText())
+                                                    : unreachableWaylandDisplayExplanation(waylandReason)) +
+                             "\n";
     stopHolding(false);
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
@@ -114,6 +154,14 @@ bool saysConnectionFailed(QtMsgType type, const QMessageLogContext &context, con
            text.startsWith(QLatin1String("could not connect to display"));
 }
 
+// The Wayland platform's, likewise: qErrnoWarning's, a critical message
+// with the reason after it.
+bool saysWaylandConnectionFailed(QtMsgType type, const QString &text)
+{
+    return runningQtWordsItsMessagesAsRead() && type == QtCriticalMsg &&
+           text.startsWith(QLatin1String("Failed to create wl_display"));
+}
+
 // Where the look is left to Qt's own theme, its channel to the desktop
 // portal's settings warns whenever no portal or no bus answers: the
 // toolkit's business, not the user's. Only those warnings are dropped, on
@@ -136,6 +184,22 @@ bool isThemeComplaintAboutThePortal(QtMsgType type, const QMessageLogContext &co
             text.startsWith(QLatin1String("Application will not react to setting changes")));
 }
 
+// A message can quote what another program published (a bus's error, a
+// name on the display): its control characters are shown, not obeyed.
+QString withControlCharactersEscaped(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if ((code < 0x20 && code != u'\n' && code != u'\t') || (code >= 0x7f && code <= 0x9f)) {
+            shown += QStringLiteral("\\x%1").arg(static_cast<unsigned>(code), 2, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if ((type == QtWarningMsg && isNoticeAboutTheCallersEnvironment(context.category, text)) ||
@@ -145,9 +209,13 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     if (holding() && saysConnectionFailed(type, context, text)) {
         connectionFailed = true;
     }
+    if (holding() && saysWaylandConnectionFailed(type, text)) {
+        connectionFailed = true;
+        waylandReason = text.mid(text.indexOf(u'(')).toStdString();
+    }
     // After a failed connection comes only the plugin loader's advice.
     if (!(holding() && connectionFailed)) {
-        qtsOwnHandler(type, context, text);
+        qtsOwnHandler(type, context, withControlCharactersEscaped(text));
     }
     if (type == QtFatalMsg) {
         sayWhyTheStartEnded();

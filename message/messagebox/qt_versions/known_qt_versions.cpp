@@ -90,3 +90,11 @@ bool runningQtWordsItsMessagesAsRead()
     // src/corelib/kernel/qcoreapplication.cpp (locale, 6.8 and 6.11).
     return runningQtIsOneOf({{6, 4}, {6, 8}, {6, 11}});
 }
+
+bool runningQtTurnsOnForTheAccessibilityBusItIsGiven()
+{
+    // src/gui/accessible/linux/qspiaccessiblebridge.cpp: 6.8 and 6.11 look
+    // again once the bridge listens (QTimer::singleShot in its constructor);
+    // 6.4's dbusconnection.cpp says it is on before anyone listens.
+    return runningQtIsOneOf({{6, 8}, {6, 11}});
+}

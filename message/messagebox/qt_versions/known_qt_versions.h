@@ -37,3 +37,7 @@ bool runningQtAsksFontconfigAsRead();
 // the X11 platform, and its notices about the caller's locale and runtime
 // folder.
 bool runningQtWordsItsMessagesAsRead();
+
+// Whether Qt's accessibility bridge turns on for a bus named in
+// AT_SPI_BUS_ADDRESS (where not, it connects there and stays off).
+bool runningQtTurnsOnForTheAccessibilityBusItIsGiven();

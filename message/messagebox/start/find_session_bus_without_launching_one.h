@@ -2,9 +2,6 @@
 
 #include "start/display_before_the_toolkit.h"
 
-#include <string>
-#include <string_view>
-
 // Without a session bus address, D-Bus "autolaunches" one: from the
 // toolkit's D-Bus thread it forks and runs dbus-launch, then waits for it
 // without a time limit, and the window waits on that thread. A child forked
@@ -17,14 +14,10 @@
 // and none runs there.
 //
 // The address comes from any client of the display, so it is data, never
-// a command: only a local bus address of the form a bus launcher publishes
-// is used (unix:path= or unix:abstract=, with an optional guid=, one
-// address), and only when the bus is the user's own (the process
-// listening there runs as the user). Anything else
-// would let another program choose what libdbus does: unixexec: runs a
-// program, autolaunch: starts dbus-launch again and again, tcp: reaches a
-// host. It counts as no bus published. The machine id that names the
-// selection is libdbus's, as dbus-launch names it.
+// a command: it is used only when it is one of the user's own local buses
+// (outside_data/bus_address.h), and libdbus connects to the very socket
+// that was checked. Anything else counts as no bus published. The machine
+// id that names the selection is libdbus's, as dbus-launch names it.
 //
 // Leaves a session bus the environment or the user's runtime directory
 // names alone. Must be called before any thread exists, since it sets an
@@ -34,7 +27,3 @@
 // Debian 12, 13 and testing, still do).
 enum class SessionBus { Present, None };
 SessionBus findSessionBusWithoutLaunchingOne(DisplayBeforeTheToolkit &display);
-
-// For the tests: the bus address in a display's _DBUS_SESSION_BUS_ADDRESS property when it
-// is one local unix: address as above, or empty.
-std::string sessionBusAddressFrom(std::string_view property);

@@ -10,10 +10,14 @@
 // fail with EPERM. Whatever a reader misses then fails where a program would
 // have started. Threads, and the process's own files, are untouched.
 //
-// Where the kernel has no seccomp the program runs as before, quietly: the
-// address it reads from the display is checked anyway, though an address a
-// bus hands Qt (the accessibility bus's) then is not. The sanitizer builds keep the filter too;
-// their reports are symbolized inside the process.
+// Where the kernel has no seccomp, or a sandbox refuses new filters, the
+// program goes on without it, quietly: that is a place to show the window
+// too, and every address taken from outside is checked before libdbus sees
+// it (outside_data/bus_address.h), so no published text can name a program
+// there either; the tests run those addresses where the filter fails. What
+// is lost is only the net under a reader nobody has seen yet. The sanitizer
+// builds keep the filter too; their reports are symbolized inside the
+// process.
 //
 // Stays while libdbus runs programs for unixexec: and autolaunch: addresses
 // (1.14 and 1.16, Debian 12, 13 and testing).

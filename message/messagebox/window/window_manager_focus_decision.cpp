@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -13,8 +14,30 @@
 
 namespace {
 
+// A window manager that answers in time answers within a few milliseconds;
+// one that hangs must not keep the announcement back for longer than this.
+constexpr int kAnswerDeadlineMilliseconds = 500;
+
+// A window manager that died leaves its _NET_SUPPORTED behind; its check
+// window, which names itself, goes with its connection.
+bool windowManagerIsRunning(xcb_connection_t *connection, xcb_window_t root)
+{
+    const xcb_atom_t check = existingAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const auto named = windowProperty(connection, root, check, XCB_ATOM_WINDOW, 32, 4);
+    if (!named || named->size() != sizeof(xcb_window_t)) {
+        return false;
+    }
+    xcb_window_t child = XCB_WINDOW_NONE;
+    std::memcpy(&child, named->data(), sizeof child);
+    const auto itself = windowProperty(connection, child, check, XCB_ATOM_WINDOW, 32, 4);
+    return itself && *itself == *named;
+}
+
 bool windowManagerAnswers(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t question)
 {
+    if (!windowManagerIsRunning(connection, root)) {
+        return false;
+    }
     const auto supported =
         windowProperty(connection, root, existingAtom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 64 * 1024);
     if (!supported) {
@@ -76,6 +99,7 @@ class FocusDecision : public QObject, public QAbstractNativeEventFilter
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&request));
         xcb_flush(connection);
+        QTimer::singleShot(kAnswerDeadlineMilliseconds, this, [this] { decide(); });
         return true;
     }
 
@@ -113,6 +137,10 @@ class FocusDecision : public QObject, public QAbstractNativeEventFilter
   private:
     void decide()
     {
+        if (decided) {
+            return;
+        }
+        decided = true;
         qApp->removeNativeEventFilter(this);
         // A focus change that came before this filter was installed shows
         // as an active window.
@@ -125,6 +153,7 @@ class FocusDecision : public QObject, public QAbstractNativeEventFilter
     xcb_window_t window;
     std::function<void(bool)> callback;
     bool answered = false;
+    bool decided = false;
     xcb_window_t probe = XCB_WINDOW_NONE;
     xcb_atom_t answer = XCB_ATOM_NONE;
     bool focused = false;

@@ -1,0 +1,258 @@
+#include "outside_data/bus_address.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Far more than any socket path (108 bytes) and a guid need.
+constexpr size_t kMaxAddressBytes = 1024;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// A D-Bus address value: the bytes libdbus leaves unescaped, and %XX for
+// any other byte but NUL. Empty when it is not one; otherwise what it says.
+std::string unescapedValue(std::string_view value)
+{
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            (c != '\0' && std::strchr("-_/.\\*", c) != nullptr)) {
+            text += c;
+            continue;
+        }
+        if (c != '%' || i + 2 >= value.size() || hexDigit(value[i + 1]) < 0 || hexDigit(value[i + 2]) < 0) {
+            return {};
+        }
+        const char byte = static_cast<char>(hexDigit(value[i + 1]) * 16 + hexDigit(value[i + 2]));
+        if (byte == '\0') {
+            return {};
+        }
+        text += byte;
+        i += 2;
+    }
+    return text;
+}
+
+// The raw (still escaped) value of KEY in an address that passed
+// localBusAddressFrom.
+std::string_view rawValueOf(std::string_view address, std::string_view key)
+{
+    std::string_view rest = address.substr(address.find(':') + 1);
+    while (!rest.empty()) {
+        const std::string_view pair = rest.substr(0, rest.find(','));
+        if (pair.substr(0, pair.find('=')) == key) {
+            return pair.substr(pair.find('=') + 1);
+        }
+        rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+    }
+    return {};
+}
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A socket descriptor that closes with its scope.
+struct Socket {
+    int descriptor = -1;
+    ~Socket()
+    {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+    }
+};
+
+// Connects without waiting on the listener: a unix socket connects at once
+// or not at all (a full queue says EAGAIN).
+bool connectAtOnce(Socket &peer, const std::string &name, bool abstract)
+{
+    sockaddr_un place = {};
+    place.sun_family = AF_UNIX;
+    const size_t offset = abstract ? 1 : 0; // an abstract name follows a NUL
+    if (name.empty() || offset + name.size() + 1 > sizeof place.sun_path) {
+        return false;
+    }
+    std::memcpy(place.sun_path + offset, name.data(), name.size());
+    peer.descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size());
+    return peer.descriptor >= 0 && connect(peer.descriptor, reinterpret_cast<const sockaddr *>(&place), length) == 0;
+}
+
+bool listenerIsTheUser(const Socket &peer)
+{
+    ucred credentials = {};
+    socklen_t length = sizeof credentials;
+    return getsockopt(peer.descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           credentials.uid == getuid();
+}
+
+bool sendAll(const Socket &peer, const std::string &text, Clock::time_point deadline)
+{
+    for (size_t sent = 0; sent < text.size();) {
+        pollfd ready = {peer.descriptor, POLLOUT, 0};
+        if (poll(&ready, 1, millisecondsLeft(deadline)) <= 0) {
+            return false;
+        }
+        const ssize_t now = send(peer.descriptor, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (now < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
+        }
+        sent += now > 0 ? static_cast<size_t>(now) : 0;
+    }
+    return true;
+}
+
+// D-Bus's first exchange, as libdbus starts it: a NUL, our user id by
+// EXTERNAL, and a bus answers "OK <guid>". Nothing more is said; the
+// connection closes before BEGIN.
+bool answersAsABus(const Socket &peer, Clock::time_point deadline)
+{
+    std::string uid;
+    for (const char digit : std::to_string(getuid())) {
+        static const char hex[] = "0123456789abcdef";
+        uid += hex[static_cast<unsigned char>(digit) >> 4];
+        uid += hex[static_cast<unsigned char>(digit) & 0xf];
+    }
+    if (!sendAll(peer, std::string(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n", deadline)) {
+        return false;
+    }
+    std::string answer;
+    while (answer.find("\r\n") == std::string::npos && answer.size() < 256) {
+        pollfd ready = {peer.descriptor, POLLIN, 0};
+        if (poll(&ready, 1, millisecondsLeft(deadline)) <= 0) {
+            return false;
+        }
+        char buffer[256];
+        const ssize_t count = recv(peer.descriptor, buffer, sizeof buffer, 0);
+        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+            return false;
+        }
+        answer.append(buffer, static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    }
+    return answer.rfind("OK ", 0) == 0;
+}
+
+// Keeps the checked socket's path open for the life of the process, and
+// returns the name that reaches that socket and no other.
+std::string pinnedPath(const std::string &path)
+{
+    const int pin = open(path.c_str(), O_PATH | O_CLOEXEC);
+    struct stat status = {};
+    if (pin < 0) {
+        return {};
+    }
+    if (fstat(pin, &status) != 0 || !S_ISSOCK(status.st_mode)) {
+        close(pin);
+        return {};
+    }
+    return "/proc/self/fd/" + std::to_string(pin);
+}
+
+void unpin(const std::string &pinned)
+{
+    close(std::stoi(pinned.substr(std::strlen("/proc/self/fd/"))));
+}
+
+} // namespace
+
+std::string localBusAddressFrom(std::string_view property)
+{
+    constexpr std::string_view kTransport = "unix:";
+    if (property.size() > kMaxAddressBytes || property.substr(0, kTransport.size()) != kTransport) {
+        return {};
+    }
+    bool hasPlace = false; // path= or abstract=
+    bool hasGuid = false;
+    std::string_view rest = property.substr(kTransport.size());
+    while (true) {
+        const size_t comma = rest.find(',');
+        const std::string_view pair = rest.substr(0, comma);
+        const size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) {
+            return {};
+        }
+        const std::string_view key = pair.substr(0, equals);
+        const std::string_view value = pair.substr(equals + 1);
+        if ((key == "path" || key == "abstract") && !hasPlace) {
+            const std::string place = unescapedValue(value);
+            if (place.empty() || (key == "path" && place.front() != '/')) {
+                return {};
+            }
+            hasPlace = true;
+        } else if (key == "guid" && !hasGuid) {
+            if (value.size() != 32 || value.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+                return {};
+            }
+            hasGuid = true;
+        } else {
+            return {};
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+    return hasPlace ? std::string(property) : std::string();
+}
+
+std::string usersOwnBusAddress(std::string_view published, int deadlineMilliseconds)
+{
+    const std::string address = localBusAddressFrom(published);
+    if (address.empty()) {
+        return {};
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMilliseconds);
+    const std::string_view guid = rawValueOf(address, "guid");
+    const std::string guidPart = guid.empty() ? std::string() : ",guid=" + std::string(guid);
+
+    std::string name;
+    bool abstract = false;
+    if (const std::string_view path = rawValueOf(address, "path"); !path.empty()) {
+        name = pinnedPath(unescapedValue(path));
+        if (name.empty()) {
+            return {};
+        }
+    } else {
+        // An abstract name cannot be taken while the user's bus holds it.
+        name = unescapedValue(rawValueOf(address, "abstract"));
+        abstract = true;
+    }
+    Socket peer;
+    if (!connectAtOnce(peer, name, abstract) || !listenerIsTheUser(peer) || !answersAsABus(peer, deadline)) {
+        if (!abstract) {
+            unpin(name);
+        }
+        return {};
+    }
+    // The pinned name needs no escaping: digits and slashes.
+    return abstract ? address : "unix:path=" + name + guidPart;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "start/choose_platform.h"
+#include "start/display_before_the_toolkit.h"
+#include "start/find_session_bus_without_launching_one.h"
+
+// On X11, when the environment names no accessibility bus, Qt's bridge
+// connects to the bus named in the root window's AT_SPI_BUS property, at
+// once and without a time limit, before the window shows: any client of
+// the display can write that property, and point it at a program (unixexec:),
+// a host (tcp:), another user's bus or a socket that never answers. Qt 6.4,
+// 6.8 and 6.11 take AT_SPI_BUS_ADDRESS over the property, so this reads the
+// property first. When it names anything but the user's own bus
+// (outside_data/bus_address.h), the program goes without the accessibility
+// bus (an address libdbus refuses at once), as it would without a screen
+// reader. When it names the user's own bus, Qt is handed the very socket
+// that was checked, where its bridge then turns on (6.8, 6.11); elsewhere
+// (6.4, whose bridge would stay off, and a Qt no rule knows) Qt reads the
+// property itself. An absent property, and an address the user's
+// environment gives, are left to Qt, which then asks the user's own session
+// bus.
+//
+// Must be called before any thread exists, since it sets an environment
+// variable. Qt reads the property only where it has a session bus.
+//
+// Can go when Qt checks the accessibility bus it is given, or stops reading
+// it from the display (Qt 6.4, 6.8 and 6.11 read it).
+void handQtTheUsersOwnAccessibilityBus(DisplayBeforeTheToolkit &display, Platform platform, SessionBus bus);
