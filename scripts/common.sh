@@ -8,7 +8,7 @@ BUILD_DIR="$REPO_ROOT/build"
 LOG_DIR="$BUILD_DIR/logs"
 
 # Packages needed to build the program.
-BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev libfontconfig-dev libseccomp-dev
+BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev libxcb-res0-dev libfontconfig-dev libseccomp-dev
     libglib2.0-dev libdbus-1-dev)
 # ...and to build and run its tests and benchmark: X, the window manager, the
 # accessibility bus and the screen reader the tests start themselves, the
@@ -18,7 +18,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev libf
 # gdb, whose stacks a test prints when a start hangs, Pango, whose reading
 # of font names the tests compare ours with, and glibc's locale sources, from
 # which a test makes a locale whose decimal point is a comma.
-TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-damage0-dev
+TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-damage0-dev
     xvfb openbox fonts-dejavu-core fonts-cantarell dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
     qt6-gtk-platformtheme xsettingsd gdb weston qt6-wayland libpango1.0-dev locales)
 # ...and to build the fuzzers: clang with its libFuzzer and sanitizer runtimes,

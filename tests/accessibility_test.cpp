@@ -5,6 +5,7 @@
 #include "support/screen_reader.h"
 #include "support/wait.h"
 
+#include <algorithm>
 #include <atspi/atspi.h>
 
 #include <memory>
@@ -283,7 +284,8 @@ TEST_F(AccessibilityTest, KeyboardRulesHoldWithAccessibilityOn)
 struct HearingCase {
     const char *name;
     WindowManager windowManager;
-    const char *desktop; // XDG_CURRENT_DESKTOP, or nullptr for none
+    const char *desktop;            // XDG_CURRENT_DESKTOP, or nullptr for none
+    bool windowManagerDies = false; // killed before the window comes, leaving its hints behind
 };
 
 void PrintTo(const HearingCase &row, std::ostream *out)
@@ -374,9 +376,26 @@ TEST_P(HearingTest, OrcaAnnouncesTheNotificationOnce)
     if (row.desktop != nullptr) {
         environment["XDG_CURRENT_DESKTOP"] = row.desktop;
     }
+    if (row.windowManagerDies) {
+        display->killWindowManager();
+        ASSERT_TRUE(waitUntil([&] { return !x->windowManagersCheckWindowExists(); }))
+            << "the dead window manager's check window is still there";
+    }
     auto program = launch({}, environment);
     ASSERT_TRUE(orca.waitForUtterance(kMessage)) << orca.describe() << "\n" << describeSituation(*program);
     EXPECT_EQ(applicationsOf(program->pid()), 1) << "a second application of ours on the accessibility bus";
+    if (row.windowManagerDies) {
+        // Nobody manages, activates or gives it the keyboard now: shown and
+        // heard once, it ends as a script ends it.
+        EXPECT_TRUE(waitUntil([&] {
+            const auto windows = x->rootWindowsOf(program->pid());
+            return std::any_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return x->isViewable(w); });
+        })) << describeSituation(*program);
+        EXPECT_EQ(count(orca.utterances(), kMessage), 1u) << orca.describe();
+        program->sendSignal(SIGTERM);
+        expectOrderlyExit(*program);
+        return;
+    }
 
     size_t announcements = 1;
     if (focusedOnArrival) {
@@ -409,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HearingCase{"FocusedOnGnome", WindowManager::FocusingNewWindows, "GNOME"},
                       HearingCase{"FocusedOnXfce", WindowManager::FocusingNewWindows, "XFCE"},
                       HearingCase{"BehindAnotherWindowOnABareDisplay", WindowManager::LeavingFocusAlone, nullptr},
-                      HearingCase{"BehindAnotherWindowOnGnome", WindowManager::LeavingFocusAlone, "GNOME"}),
+                      HearingCase{"BehindAnotherWindowOnGnome", WindowManager::LeavingFocusAlone, "GNOME"},
+                      HearingCase{"AfterTheWindowManagerDied", WindowManager::LeavingFocusAlone, nullptr, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

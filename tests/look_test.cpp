@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +17,7 @@ enum class Expected {
     AsTheDarkGtkTheme, // what that theme draws for a dark GTK theme
     HighContrast,      // black on white
     HighContrastInverse,
+    Readable, // the message and the button drawn, whatever the size asked
 };
 
 // Which Qt versions draw the row's GTK theme without loading GTK: every one
@@ -34,7 +36,11 @@ struct LookCase {
     const char *settingsIni;        // the user's gtk-3.0/settings.ini, if any
     const char *portalColourScheme; // the desktop portal's color-scheme answer, "silent", or no portal
     Expected expected;
+    bool daemonOfAnotherUser = false; // the settings daemon runs as nobody
 };
+
+// Stands in the published settings for the module that leaves a mark.
+constexpr const char *kMarkModule = "@mark-module";
 
 void PrintTo(const LookCase &row, std::ostream *out)
 {
@@ -98,7 +104,15 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
             std::ofstream(home / ".config/gtk-3.0/settings.ini") << row.settingsIni;
         }
         if (row.settingsDaemon != nullptr) {
-            startSettingsDaemon(row.settingsDaemon);
+            std::string settings = row.settingsDaemon;
+            if (const size_t at = settings.find(kMarkModule); at != std::string::npos) {
+                settings.replace(at, std::strlen(kMarkModule), MARK_WHEN_LOADED_PATH);
+            }
+            if (!row.daemonOfAnotherUser) {
+                startSettingsDaemon(settings);
+            } else if (!startSettingsDaemonAsAnotherUser(settings)) {
+                GTEST_SKIP() << "only root can run a settings daemon as another user";
+            }
         }
 
         // A portal the bus could start on demand, which only leaves a mark.
@@ -109,7 +123,9 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
             << portalStartedMark().string() << "\n";
         std::string address;
         sessionBus = startSessionBus(scratch.path(), address, services);
-        environment = with(with(programEnvironment(), row.session), {{"DBUS_SESSION_BUS_ADDRESS", address}});
+        environment =
+            with(with(programEnvironment(), row.session),
+                 {{"DBUS_SESSION_BUS_ADDRESS", address}, {"BREVANTO_MODULE_MARK", moduleLoadedMark().string()}});
 
         if (row.portalColourScheme != nullptr) {
             portal = std::make_unique<ChildProcess>(std::vector<std::string>{FAKE_PORTAL_PATH, row.portalColourScheme},
@@ -122,6 +138,7 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
     }
 
     std::filesystem::path portalStartedMark() const { return scratch.path() / "portal-was-started"; }
+    std::filesystem::path moduleLoadedMark() const { return scratch.path() / "module-was-loaded"; }
 
     void focus(xcb_window_t window)
     {
@@ -168,6 +185,23 @@ class LookTest : public NotifyTest, public ::testing::WithParamInterface<LookCas
         EXPECT_EQ(firstDifference(ours.inactive, reference.inactive), "") << "inactive";
     }
 
+    // Text in the message's part and the button's frame at the bottom, in
+    // every state: pixels other than the window's ground in both.
+    void expectReadable(const Look &look)
+    {
+        for (const auto &[image, state] : {std::pair{&look.arriving, "arriving unfocused"},
+                                           std::pair{&look.active, "active"}, std::pair{&look.inactive, "inactive"}}) {
+            const uint32_t ground = image->at(1, 1);
+            const auto inkedIn = [&, image = image](int top, int bottom) {
+                return std::count_if(image->pixels.begin() + top * image->width,
+                                     image->pixels.begin() + bottom * image->width,
+                                     [&](uint32_t pixel) { return pixel != ground; });
+            };
+            EXPECT_GT(inkedIn(0, image->height / 3), 50) << "no message drawn, " << state;
+            EXPECT_GT(inkedIn(image->height * 5 / 6, image->height), 50) << "no button drawn, " << state;
+        }
+    }
+
     void expectHighContrast(const Look &look, uint32_t ground, uint32_t ink)
     {
         for (const auto &[image, state] : {std::pair{&look.arriving, "arriving unfocused"},
@@ -201,6 +235,11 @@ TEST_P(LookTest, FollowsTheDesktopWithoutLoadingGtk)
         // Before the reference run: Qt 6.8's own GTK 3 theme starts it.
         EXPECT_FALSE(std::filesystem::exists(portalStartedMark())) << "the desktop portal was started";
     }
+    // Whatever the Qt: GTK, once loaded, loads what the daemon names.
+    if (row.daemonOfAnotherUser) {
+        EXPECT_FALSE(ours.gtkMapped) << "GTK was loaded for another user's settings daemon";
+        EXPECT_FALSE(std::filesystem::exists(moduleLoadedMark())) << "a module another user's daemon named was loaded";
+    }
 
     switch (row.expected) {
     case Expected::AsTheGtkTheme:
@@ -211,6 +250,10 @@ TEST_P(LookTest, FollowsTheDesktopWithoutLoadingGtk)
         }
         const Look reference = lookOfWindowStartedWith(chosen, false);
         ASSERT_TRUE(reference.gtkMapped) << "the theme chosen for reference did not load GTK";
+        if (row.daemonOfAnotherUser) {
+            EXPECT_TRUE(std::filesystem::exists(moduleLoadedMark()))
+                << "GTK loaded for reference did not load the module: the row would prove nothing";
+        }
         expectSameLook(ours, reference);
         break;
     }
@@ -219,6 +262,9 @@ TEST_P(LookTest, FollowsTheDesktopWithoutLoadingGtk)
         break;
     case Expected::HighContrastInverse:
         expectHighContrast(ours, 0x000000, 0xffffff);
+        break;
+    case Expected::Readable:
+        expectReadable(ours);
         break;
     }
 }
@@ -236,6 +282,12 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"XfceSettingsDaemonDarkThemeAndFont", WithoutGtk::WhereQtTakesNoThemeColours, xfce,
                  "Net/ThemeName \"Greybird-dark\"\nGtk/FontName \"DejaVu Serif 13\"\n", nullptr, nullptr,
                  Expected::AsTheGtkTheme},
+        // The same theme published by another user's daemon, which also
+        // names a GTK module: drawn as the dark theme known here, with the
+        // daemon's font, and GTK never loaded.
+        LookCase{"XfceSettingsDaemonOfAnotherUser", WithoutGtk::OnEveryKnownQt, xfce,
+                 "Net/ThemeName \"Greybird-dark\"\nGtk/FontName \"DejaVu Serif 13\"\nGtk/Modules \"@mark-module\"\n",
+                 nullptr, nullptr, Expected::AsTheDarkGtkTheme, true},
         LookCase{"XfceDefaults", WithoutGtk::OnEveryKnownQt, xfce, "Net/ThemeName \"Xfce\"\nGtk/FontName \"Sans 10\"\n",
                  nullptr, nullptr, Expected::AsTheGtkTheme},
         LookCase{"XfceSettingsDaemonOverSettingsIni", WithoutGtk::OnEveryKnownQt, xfce,
@@ -249,6 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Font names as Pango reads them, and files as GLib reads them.
         LookCase{"GnomeFontSizeInPixels", WithoutGtk::OnEveryKnownQt, gnome, "Gtk/FontName \"DejaVu Sans 15px\"\n",
                  nullptr, nullptr, Expected::AsTheGtkTheme},
+        // Sizes no font has, from a settings daemon: kept readable.
+        LookCase{"GnomeFontSizeBeyondAnyScreen", WithoutGtk::OnEveryKnownQt, gnome,
+                 "Gtk/FontName \"DejaVu Sans 2147483000\"\n", nullptr, nullptr, Expected::Readable},
+        LookCase{"GnomeFontSizeOfThirtyDigits", WithoutGtk::OnEveryKnownQt, gnome,
+                 "Gtk/FontName \"DejaVu Sans 1e30\"\n", nullptr, nullptr, Expected::Readable},
         LookCase{"GnomeFontWithoutFamily", WithoutGtk::OnEveryKnownQt, gnome, "Gtk/FontName \"Bold 13\"\n", nullptr,
                  nullptr, Expected::AsTheGtkTheme},
         LookCase{"GnomeFontFamilyList", WithoutGtk::OnEveryKnownQt, gnome,

@@ -1,11 +1,24 @@
-// The session bus a display publishes: the address property another client
-// of the display wrote.
+// The bus addresses a display publishes: the address property another
+// client of the display wrote, and the bus it names.
 #include "outside_data/bus_address.h"
+#include "support/child_process.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -73,5 +86,185 @@ INSTANTIATE_TEST_SUITE_P(
         // Read as a C string, it would name another bus.
         AddressCase{"NulInside", "unix:path=/tmp/a\0unix:path=/tmp/b"s, ""}, AddressCase{"Empty", "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The buses a display names, met as libdbus would meet them: real
+// dbus-daemons for the user's own buses, and sockets that are no bus.
+class UsersOwnBusTest : public ::testing::Test
+{
+  protected:
+    // A dbus-daemon of this test's own at ADDRESS; its process id.
+    pid_t startBus(const std::string &name, const std::string &address)
+    {
+        const auto directory = scratch.path() / name;
+        std::filesystem::create_directories(directory);
+        buses.push_back(
+            std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                                                    "--print-address=1", "--address=" + address},
+                                           Environment{{"PATH", "/usr/bin:/bin"}}, directory, directory));
+        ChildProcess &bus = *buses.back();
+        if (!waitUntil([&] { return bus.standardOutput().find('\n') != std::string::npos || !bus.isRunning(); }) ||
+            !bus.isRunning()) {
+            throw std::runtime_error("dbus-daemon did not start: " + bus.standardError());
+        }
+        return bus.pid();
+    }
+
+    // A listening socket at PATH, and what accepts on it.
+    int listenAt(const std::filesystem::path &path, int queue)
+    {
+        sockaddr_un place = {};
+        place.sun_family = AF_UNIX;
+        std::strncpy(place.sun_path, path.c_str(), sizeof place.sun_path - 1);
+        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener < 0 || bind(listener, reinterpret_cast<const sockaddr *>(&place), sizeof place) != 0 ||
+            listen(listener, queue) != 0) {
+            throw std::runtime_error("cannot listen at " + path.string() + ": " + std::strerror(errno));
+        }
+        sockets.push_back(listener);
+        return listener;
+    }
+
+    // Connects to PATH as a client; the descriptor, or -1.
+    int connectTo(const std::string &path)
+    {
+        sockaddr_un place = {};
+        place.sun_family = AF_UNIX;
+        std::strncpy(place.sun_path, path.c_str(), sizeof place.sun_path - 1);
+        const int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (connect(peer, reinterpret_cast<const sockaddr *>(&place), sizeof place) != 0) {
+            close(peer);
+            return -1;
+        }
+        sockets.push_back(peer);
+        return peer;
+    }
+
+    ~UsersOwnBusTest() override
+    {
+        for (std::thread &answerer : answerers) {
+            answerer.join();
+        }
+        for (const int descriptor : sockets) {
+            close(descriptor);
+        }
+    }
+
+    TemporaryDirectory scratch;
+    std::vector<std::unique_ptr<ChildProcess>> buses;
+    std::vector<int> sockets;
+    std::vector<std::thread> answerers;
+};
+
+pid_t listenerOf(int peer)
+{
+    ucred credentials = {};
+    socklen_t length = sizeof credentials;
+    return getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 ? credentials.pid : -1;
+}
+
+// Far longer than a bus takes to answer on a loaded machine; the program's
+// own bound is shorter.
+constexpr int kGenerousDeadline = 10000;
+
+TEST_F(UsersOwnBusTest, TheUsersOwnBusIsTakenAndItsSocketPinnedAgainstASwappedLink)
+{
+    const pid_t checked = startBus("checked", "unix:path=" + (scratch.path() / "checked-bus").string());
+    const pid_t swappedIn = startBus("swapped-in", "unix:path=" + (scratch.path() / "other-bus").string());
+    const auto link = scratch.path() / "link";
+    std::filesystem::create_symlink(scratch.path() / "checked-bus", link);
+
+    const std::string address = usersOwnBusAddress("unix:path=" + link.string(), kGenerousDeadline);
+    const std::string pinnedPrefix = "unix:path=/proc/self/fd/";
+    ASSERT_EQ(address.rfind(pinnedPrefix, 0), 0u) << address;
+
+    // Another user's link points elsewhere once the check is done.
+    std::filesystem::create_symlink(scratch.path() / "other-bus", scratch.path() / "new-link");
+    std::filesystem::rename(scratch.path() / "new-link", link);
+    const int peer = connectTo(address.substr(std::strlen("unix:path=")));
+    ASSERT_GE(peer, 0) << std::strerror(errno);
+    EXPECT_EQ(listenerOf(peer), checked) << "connected to the bus swapped in (" << swappedIn << ")";
+}
+
+TEST_F(UsersOwnBusTest, AnAbstractNameOfTheUsersOwnBusIsTakenAsPublished)
+{
+    const std::string listening = "unix:abstract=" + (scratch.path() / "abstract-bus").string();
+    startBus("abstract", listening);
+    const std::string published = buses.back()->standardOutput().substr(0, buses.back()->standardOutput().find('\n'));
+    EXPECT_EQ(usersOwnBusAddress(published, kGenerousDeadline), published);
+}
+
+// What is not a bus that answers counts as none, and is left at once or at
+// the deadline, never waited on.
+enum class NotABus { NeverAnswers, FullQueue, AnswersSomethingElse, NothingListens, RegularFile, Missing };
+
+struct NotABusCase {
+    const char *name;
+    NotABus what;
+};
+
+void PrintTo(const NotABusCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NotABusTest : public UsersOwnBusTest, public ::testing::WithParamInterface<NotABusCase>
+{
+};
+
+TEST_P(NotABusTest, CountsAsNoBus)
+{
+    const auto path = scratch.path() / "socket";
+    switch (GetParam().what) {
+    case NotABus::NeverAnswers:
+        listenAt(path, 16);
+        break;
+    case NotABus::FullQueue:
+        listenAt(path, 0);
+        connectTo(path);
+        connectTo(path);
+        break;
+    case NotABus::AnswersSomethingElse: {
+        // As an ssh-agent or a web server would: a line, not "OK <guid>".
+        const int listener = listenAt(path, 16);
+        answerers.emplace_back([listener] {
+            pollfd waiting = {listener, POLLIN, 0};
+            const int client =
+                poll(&waiting, 1, static_cast<int>(kPatience.count())) == 1 ? accept(listener, nullptr, nullptr) : -1;
+            if (client >= 0) {
+                const char line[] = "SSH-2.0-OpenSSH_9.2\r\n";
+                send(client, line, sizeof line - 1, MSG_NOSIGNAL);
+                char ignored[256];
+                while (recv(client, ignored, sizeof ignored, 0) > 0) {
+                }
+                close(client);
+            }
+        });
+        break;
+    }
+    case NotABus::NothingListens:
+        close(listenAt(path, 16));
+        sockets.pop_back();
+        break;
+    case NotABus::RegularFile:
+        std::ofstream(path) << "unix:path=/tmp/bus\n";
+        break;
+    case NotABus::Missing:
+        break;
+    }
+    EXPECT_EQ(usersOwnBusAddress("unix:path=" + path.string(), 300), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, NotABusTest,
+                         ::testing::Values(NotABusCase{"NeverAnswers", NotABus::NeverAnswers},
+                                           NotABusCase{"FullQueue", NotABus::FullQueue},
+                                           NotABusCase{"AnswersSomethingElse", NotABus::AnswersSomethingElse},
+                                           NotABusCase{"NothingListens", NotABus::NothingListens},
+                                           NotABusCase{"RegularFile", NotABus::RegularFile},
+                                           NotABusCase{"Missing", NotABus::Missing}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -91,15 +91,26 @@ class PublishedAddressTest : public NotifyTest,
                              public ::testing::WithParamInterface<std::tuple<PublishedCase, Publisher>>
 {
   protected:
-    // A session bus of this test's own, listening where ADDRESS says.
-    std::string startBus(const std::string &name, const std::string &listenAddress)
+    // A bus of this test's own, listening where ADDRESS says: a session
+    // bus, or an accessibility bus as the accessibility bus launcher runs
+    // one (its registry started on demand).
+    std::string startBus(const std::string &name, const std::string &listenAddress, Publisher kind)
     {
+        Environment environment = {{"PATH", "/usr/bin:/bin"}};
+        if (kind == Publisher::AccessibilityBusOnRoot) {
+            // What the registry it starts needs, as the launcher gives it.
+            environment["DBUS_SESSION_BUS_ADDRESS"] = sessionAddress;
+            environment["DISPLAY"] = display->name();
+        }
+        const std::string configuration = kind == Publisher::AccessibilityBusOnRoot
+                                              ? "--config-file=/usr/share/defaults/at-spi2/accessibility.conf"
+                                              : "--session";
         const auto directory = scratch.path() / name;
         std::filesystem::create_directories(directory);
-        buses.push_back(
-            std::make_unique<ChildProcess>(std::vector<std::string>{findProgram("dbus-daemon"), "--session", "--nofork",
-                                                                    "--print-address=1", "--address=" + listenAddress},
-                                           Environment{{"PATH", "/usr/bin:/bin"}}, directory, directory));
+        buses.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{findProgram("dbus-daemon"), configuration, "--nofork", "--print-address=1",
+                                     "--address=" + listenAddress},
+            environment, directory, directory));
         ChildProcess &bus = *buses.back();
         if (!waitUntil([&] { return bus.standardOutput().find('\n') != std::string::npos || !bus.isRunning(); }) ||
             !bus.isRunning()) {
@@ -111,6 +122,7 @@ class PublishedAddressTest : public NotifyTest,
 
     std::vector<std::unique_ptr<ChildProcess>> buses;
     std::unique_ptr<ChildProcess> sessionBus;
+    std::string sessionAddress;
 };
 
 TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
@@ -118,13 +130,18 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
     const auto &[row, publisher] = GetParam();
     const auto ran = scratch.path() / "ran";
     std::string address = replaced(row.address, "@ran", ran.string());
+    if (publisher == Publisher::AccessibilityBusOnRoot) {
+        // Qt reads the root window's address where it has a session bus.
+        sessionBus = startSessionBus(scratch.path(), sessionAddress);
+    }
     std::string ownBus;
     if (address.find("@path") != std::string::npos) {
-        ownBus = startBus("bus-at-path", "unix:path=" + (scratch.path() / "bus-socket").string());
+        ownBus = startBus("bus-at-path", "unix:path=" + (scratch.path() / "bus-socket").string(), publisher);
         address = replaced(address, "@path", ownBus);
     }
     if (address.find("@abstract") != std::string::npos) {
-        ownBus = startBus("bus-at-abstract-name", "unix:abstract=" + (scratch.path() / "abstract-bus").string());
+        ownBus =
+            startBus("bus-at-abstract-name", "unix:abstract=" + (scratch.path() / "abstract-bus").string(), publisher);
         address = replaced(address, "@abstract", ownBus);
     }
     std::optional<SilentSocket> silent;
@@ -144,9 +161,6 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
         x->publishOnSelection(std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machineId(),
                               "_DBUS_SESSION_BUS_ADDRESS", address);
     } else {
-        // Qt reads the root window's address where it has a session bus.
-        std::string sessionAddress;
-        sessionBus = startSessionBus(scratch.path(), sessionAddress);
         environment["DBUS_SESSION_BUS_ADDRESS"] = sessionAddress;
         x->setRootProperty("AT_SPI_BUS", address);
     }

@@ -55,7 +55,11 @@ class NotifyTest : public ::testing::Test
     // Starts the settings daemon a desktop runs (xsettingsd) on this test's
     // display, publishing the given settings; returns once it owns the
     // settings selection, and throws if it never does.
+    // As another user (nobody) where the test may run it so: another local
+    // user's daemon, or another client of the display. Returns false where
+    // it may not (not root).
     void startSettingsDaemon(const std::string &configuration);
+    bool startSettingsDaemonAsAnotherUser(const std::string &configuration);
 
     // Processes connected to this test's display that the test did not
     // start: what a program left behind, once its own connection is gone.
@@ -120,5 +124,6 @@ class NotifyTest : public ::testing::Test
   private:
     std::unique_ptr<ChildProcess> sessionBus;
     std::unique_ptr<ChildProcess> settingsDaemon;
+    std::unique_ptr<TemporaryDirectory> otherUsersFolder;
     std::string sessionBusAddress;
 };

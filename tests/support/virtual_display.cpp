@@ -130,6 +130,17 @@ void VirtualDisplay::killServer()
     }
 }
 
+void VirtualDisplay::killWindowManager()
+{
+    if (!windowManager) {
+        return;
+    }
+    windowManager->sendSignal(SIGKILL);
+    if (!windowManager->waitForExit(kPatience)) {
+        throw std::runtime_error("the window manager did not end on SIGKILL");
+    }
+}
+
 std::string VirtualDisplay::describe()
 {
     std::string text = "display " + displayName;

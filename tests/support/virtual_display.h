@@ -41,6 +41,9 @@ class VirtualDisplay
 
     // Takes the X server away under its clients, as when a session crashes.
     void killServer();
+    // Kills the window manager (SIGKILL), which leaves what it put on the
+    // root window behind, as a crashed one does; waits until it has ended.
+    void killWindowManager();
 
   private:
     std::filesystem::path scratch;

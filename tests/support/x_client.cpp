@@ -73,6 +73,14 @@ bool XClient::hasWindowManager()
     return !cardinals(root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
 }
 
+bool XClient::windowManagersCheckWindowExists()
+{
+    const auto named = cardinals(root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    return !named.empty() &&
+           own(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, named[0]), nullptr)) !=
+               nullptr;
+}
+
 bool XClient::windowManagerListsItsWindows()
 {
     auto reply = own(xcb_get_property_reply(

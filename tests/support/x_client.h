@@ -57,6 +57,8 @@ class XClient
     XClient &operator=(const XClient &) = delete;
 
     bool hasWindowManager();
+    // Whether the window the window manager names as its own still exists.
+    bool windowManagersCheckWindowExists();
     // Whether the window manager has come as far as publishing its list of
     // managed windows (empty at first): openbox announces itself
     // (_NET_SUPPORTING_WM_CHECK) long before that, while it still loads its

@@ -224,7 +224,7 @@ PangoFontName parsePangoFontName(const QString &name)
 int readablePointSize(double points)
 {
     constexpr double kSmallest = 6;
-    constexpr double kLargest = 72;
+    constexpr double kLargest = 48;
     if (!(points == points)) { // NaN
         return 0;
     }

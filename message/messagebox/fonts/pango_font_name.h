@@ -32,7 +32,8 @@ PangoFontName parsePangoFontName(const QString &name);
 
 // A font size that came from outside (the display's settings, a settings
 // file), in points, kept where the message and the button are always drawn
-// and readable: from 6 to 72 points. 0 for a size that is not a number.
+// and readable on a small screen: from 6 to 48 points. 0 for a size that is
+// not a number.
 int readablePointSize(double points);
 
 QFont fontFromPangoName(const QString &name);

@@ -6,6 +6,7 @@
 #include "look/look_palettes.h"
 #include "outside_data/display_name.h"
 #include "outside_data/qt_plugin_installed.h"
+#include "outside_data/selection_owner.h"
 #include "qt_versions/known_qt_versions.h"
 
 #include <QApplication>
@@ -150,6 +151,14 @@ bool coloursKnown(const QString &theme)
            (!theme.contains(QLatin1String("dark"), Qt::CaseInsensitive) && !gtkThemeInstalled(theme));
 }
 
+// Whether someone other than the user owns the display's settings
+// selection (none owning it is no one foreign).
+bool settingsDaemonIsForeign(xcb_connection_t *connection, int screen)
+{
+    return connection != nullptr &&
+           ownerOfSelection(connection, "_XSETTINGS_S" + std::to_string(screen)) == SelectionOwner::SomeoneElse;
+}
+
 // The look is Qt's own theme's to give, unless GTK would never get through
 // its settings files: then the window shows with the GTK font and Qt's
 // Fusion palette rather than not at all.
@@ -190,7 +199,11 @@ DesktopLookWithoutGtk::keepGtkThemeUnloaded(bool onX11, SessionBus bus, DisplayB
     case QtGtkThemeLook::ThemeColours:
         unloaded.themeColours = true;
         unloaded.settings = readGtkSettings(display.connection(), display.screen());
-        if (!coloursKnown(gtkThemeName(*unloaded.settings))) {
+        // Once loaded, GTK also loads the modules the settings daemon names:
+        // a daemon not of the user's own never decides that, and the window
+        // is drawn as for a theme known here, with the daemon's font.
+        if (!coloursKnown(gtkThemeName(*unloaded.settings)) &&
+            !settingsDaemonIsForeign(display.connection(), display.screen())) {
             return leftToQtUnlessGtkWouldStall(bus);
         }
         break;

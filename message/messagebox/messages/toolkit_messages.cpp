@@ -154,11 +154,11 @@ bool saysConnectionFailed(QtMsgType type, const QMessageLogContext &context, con
            text.startsWith(QLatin1String("could not connect to display"));
 }
 
-// The Wayland platform's, likewise: qErrnoWarning's, a critical message
-// with the reason after it.
+// The Wayland platform's, likewise: qErrnoWarning's, with the reason after
+// it (a critical message in Qt 6.4, a warning in 6.8 and 6.11).
 bool saysWaylandConnectionFailed(QtMsgType type, const QString &text)
 {
-    return runningQtWordsItsMessagesAsRead() && type == QtCriticalMsg &&
+    return runningQtWordsItsMessagesAsRead() && (type == QtCriticalMsg || type == QtWarningMsg) &&
            text.startsWith(QLatin1String("Failed to create wl_display"));
 }
 

@@ -13,12 +13,14 @@
 // - the root window's AT_SPI_BUS (Qt's accessibility bridge, where it has a
 //   session bus): the same rule, read by us first and handed to Qt, or
 //   replaced by no bus (start/hand_qt_the_users_accessibility_bus.h).
-// - _XSETTINGS_S0's _XSETTINGS_SETTINGS (us, and Qt's GTK 3 theme where it
-//   loads): theme name, font name and size, DPI, read as data; font sizes
-//   kept readable (fonts/pango_font_name.h); the theme name picks a palette
-//   or leaves the look to Qt's GTK 3 theme, which then loads GTK, and GTK
-//   loads the Gtk/Modules the settings name: this one is trusted as the
-//   user's settings manager's, whoever owns the selection.
+// - _XSETTINGS_S0's _XSETTINGS_SETTINGS (us, and GTK where it loads):
+//   theme name, font name and size, DPI, read as data; font sizes kept
+//   readable (fonts/pango_font_name.h). Where the theme name would leave the
+//   look to Qt's GTK 3 theme (Qt 6.8 and 6.11, a theme whose colours are
+//   not known here), GTK is loaded only when the X server names one of the
+//   user's own processes as the selection's owner (outside_data/
+//   selection_owner.h): GTK then loads the Gtk/Modules the settings name.
+//   A user who chooses QT_QPA_PLATFORMTHEME=gtk3 trusts whoever owns it.
 // - _NET_SUPPORTED, _NET_SUPPORTING_WM_CHECK and the answer to
 //   _NET_REQUEST_FRAME_EXTENTS (us, the unfocused announcement): only
 //   whether a running window manager answers, within half a second
