@@ -2,8 +2,16 @@
 // daemon publishes (another client's data) and from settings.ini files.
 #include "look/gtk_settings.h"
 
+#include "support/child_process.h"
 #include <glib.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <fstream>
+
+#include <filesystem>
 
 #include <cstdint>
 #include <string>
@@ -293,5 +301,31 @@ INSTANTIATE_TEST_SUITE_P(
                                    "aita\ngtk-font-name=Serif 9\n"},
         KeyFileCase{"NulInALine", "[Settings]\ngtk-theme-name=Adw\0aita\ngtk-font-name=Serif 9\0\n"sv}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// GTK reads every settings.ini it finds, each over the one before: the
+// folders of XDG_CONFIG_DIRS from the last (least important) to the first,
+// then the user's own folder, so the user's settings win, and a setting the
+// user's file leaves out stays the system's. (Each test is a process of its
+// own, so GLib has not yet read these variables.)
+TEST(GtkSettingsFilesTest, TheUsersFileWinsOverTheSystemsInGtksOrder)
+{
+    TemporaryDirectory scratch;
+    const auto write = [&](const std::string &folder, const std::string &text) {
+        std::filesystem::create_directories(scratch.path() / folder / "gtk-3.0");
+        std::ofstream(scratch.path() / folder / "gtk-3.0" / "settings.ini") << "[Settings]\n" << text;
+    };
+    write("less-important", "gtk-theme-name=Less\ngtk-font-name=Less Font 9\ngtk-application-prefer-dark-theme=1\n");
+    write("more-important", "gtk-theme-name=More\ngtk-font-name=More Font 10\n");
+    write("user", "gtk-font-name=User Font 11\n");
+    setenv("XDG_CONFIG_DIRS",
+           ((scratch.path() / "more-important").string() + ":" + (scratch.path() / "less-important").string()).c_str(),
+           1);
+    setenv("XDG_CONFIG_HOME", (scratch.path() / "user").c_str(), 1);
+
+    const GtkSettings settings = readGtkSettings(nullptr, 0);
+    EXPECT_EQ(settings.themeName.toStdString(), "More") << "the more important system folder did not win";
+    EXPECT_EQ(settings.fontName.toStdString(), "User Font 11") << "the user's file did not win";
+    EXPECT_TRUE(settings.preferDarkTheme) << "a setting only the least important file has was lost";
+}
 
 } // namespace

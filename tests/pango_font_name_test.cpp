@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -126,6 +128,47 @@ INSTANTIATE_TEST_SUITE_P(
         // Beyond what Pango takes as a size, so part of the family.
         FontNameCase{"SizeAboveAMillionPoints", "Sans 2000000000"}, FontNameCase{"SizeBeyondAnyInteger", "Sans 1e40"},
         FontNameCase{"SizeInfinite", "Sans inf"}, FontNameCase{"SizeNotANumber", "Sans nan"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The font Qt's GTK 3 theme makes of a setting: the family and size Pango
+// reads, pixels turned into points at GTK's 96 per inch, GTK's own "Sans 10"
+// where the setting gives no size, in whole points; sizes from outside kept
+// from 6 to 48 points.
+struct FontCase {
+    const char *name;
+    const char *setting;
+};
+
+void PrintTo(const FontCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FontFromPangoNameTest : public ::testing::TestWithParam<FontCase>
+{
+};
+
+TEST_P(FontFromPangoNameTest, HasThePointSizeGtkDrawsWith)
+{
+    PangoFontDescription *pango = pango_font_description_from_string(GetParam().setting);
+    const double pangoSize = static_cast<double>(pango_font_description_get_size(pango)) / PANGO_SCALE;
+    const bool pixels = pango_font_description_get_size_is_absolute(pango) != 0;
+    const char *family = pango_font_description_get_family(pango);
+    const double points = pangoSize == 0 ? 10 : pixels ? pangoSize * 72.0 / 96.0 : pangoSize;
+    const int expected = std::clamp(static_cast<int>(std::lround(points * 1024) / 1024), 6, 48);
+    const QFont ours = fontFromPangoName(QString::fromUtf8(GetParam().setting));
+    EXPECT_EQ(ours.pointSize(), expected) << "Pango reads " << pangoSize << (pixels ? " px" : " pt");
+    EXPECT_EQ(ours.family().toStdString(), family != nullptr ? family : "Sans");
+    pango_font_description_free(pango);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, FontFromPangoNameTest,
+    ::testing::Values(FontCase{"Points", "Cantarell 11"}, FontCase{"FractionalPoints", "DejaVu Sans 10.5"},
+                      FontCase{"Pixels", "DejaVu Sans 15px"}, FontCase{"PixelsOfAWholePoint", "DejaVu Sans 16px"},
+                      FontCase{"NoSize", "DejaVu Serif"}, FontCase{"NoFamily", "Bold 13"},
+                      FontCase{"SmallestPixels", "Sans 1px"}, FontCase{"SmallerThanAPoint", "Sans 0.5"},
+                      FontCase{"LargerThanAnyScreen", "Sans 5000"}, FontCase{"LargestPangoTakes", "Sans 1000000"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

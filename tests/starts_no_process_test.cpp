@@ -32,9 +32,11 @@ struct PublishedCase {
     // @path and @abstract stand for this test's own bus at a socket path or
     // an abstract name, @silent for a socket that accepts and never
     // answers, @full for one whose queue is full, @ran for a file that must
-    // never be made.
+    // never be made, @othersbus for a bus another user (nobody) runs.
     std::string address;
     bool joinsTheBus;
+    // The check that refuses it first: a row must fail without it.
+    const char *refusedBy = nullptr;
 };
 
 void PrintTo(const PublishedCase &row, std::ostream *out)
@@ -94,7 +96,8 @@ class PublishedAddressTest : public NotifyTest,
     // A bus of this test's own, listening where ADDRESS says: a session
     // bus, or an accessibility bus as the accessibility bus launcher runs
     // one (its registry started on demand).
-    std::string startBus(const std::string &name, const std::string &listenAddress, Publisher kind)
+    std::string startBus(const std::string &name, const std::string &listenAddress, Publisher kind,
+                         bool asAnotherUser = false)
     {
         Environment environment = {{"PATH", "/usr/bin:/bin"}};
         if (kind == Publisher::AccessibilityBusOnRoot) {
@@ -107,10 +110,13 @@ class PublishedAddressTest : public NotifyTest,
                                               : "--session";
         const auto directory = scratch.path() / name;
         std::filesystem::create_directories(directory);
-        buses.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{findProgram("dbus-daemon"), configuration, "--nofork", "--print-address=1",
-                                     "--address=" + listenAddress},
-            environment, directory, directory));
+        std::vector<std::string> command = {findProgram("dbus-daemon"), configuration, "--nofork", "--print-address=1",
+                                            "--address=" + listenAddress};
+        if (asAnotherUser) {
+            command.insert(command.begin(),
+                           {findProgram("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"});
+        }
+        buses.push_back(std::make_unique<ChildProcess>(command, environment, directory, directory));
         ChildProcess &bus = *buses.back();
         if (!waitUntil([&] { return bus.standardOutput().find('\n') != std::string::npos || !bus.isRunning(); }) ||
             !bus.isRunning()) {
@@ -143,6 +149,14 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
         ownBus =
             startBus("bus-at-abstract-name", "unix:abstract=" + (scratch.path() / "abstract-bus").string(), publisher);
         address = replaced(address, "@abstract", ownBus);
+    }
+    if (address.find("@othersbus") != std::string::npos) {
+        if (getuid() != 0) {
+            GTEST_SKIP() << "only root can run a bus as another user";
+        }
+        // An abstract name: nobody needs no folder of ours to listen there.
+        ownBus = startBus("others-bus", "unix:abstract=" + (scratch.path() / "others-bus").string(), publisher, true);
+        address = replaced(address, "@othersbus", ownBus);
     }
     std::optional<SilentSocket> silent;
     for (const auto &[slot, fillQueue] : {std::pair{"@silent", false}, std::pair{"@full", true}}) {
@@ -181,12 +195,12 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
     } else if (!ownBus.empty()) {
         const auto pids = processesOnSession(ownBus, scratch.path());
         EXPECT_EQ(std::find(pids.begin(), pids.end(), program->pid()), pids.end())
-            << "the program used a bus from an address it should have refused";
+            << "the program used a bus from an address " << row.refusedBy << " should have refused";
     }
     program->sendSignal(SIGTERM);
     expectOrderlyExit(*program);
     EXPECT_EQ(program->standardError(), "");
-    EXPECT_FALSE(std::filesystem::exists(ran)) << "a published command ran";
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "a published command ran, past " << row.refusedBy;
 }
 
 const std::string kOversized = "@path,guid=" + std::string(8000, 'a');
@@ -195,20 +209,24 @@ INSTANTIATE_TEST_SUITE_P(
     OnTheDisplay, PublishedAddressTest,
     ::testing::Combine(
         ::testing::Values(
-            PublishedCase{"RunsAProgram", "unixexec:path=/usr/bin/touch,argv1=@ran", false},
-            PublishedCase{"Autolaunch", "autolaunch:", false},
-            PublishedCase{"Launchd", "launchd:env=DBUS_LAUNCHD_SESSION_BUS_SOCKET", false},
-            PublishedCase{"Systemd", "systemd:", false}, PublishedCase{"Tcp", "tcp:host=127.0.0.1,port=1", false},
-            PublishedCase{"NonceTcp", "nonce-tcp:host=127.0.0.1,port=1,noncefile=@ran", false},
-            PublishedCase{"UnixRuntime", "unix:runtime=yes", false},
-            PublishedCase{"UnixTmpdir", "unix:tmpdir=/tmp", false}, PublishedCase{"UnixDir", "unix:dir=/tmp", false},
-            PublishedCase{"OwnBusThenAProgram", "@path;unixexec:path=/usr/bin/touch,argv1=@ran", false},
-            PublishedCase{"OwnBusWithAnUnknownKey", "@path,argv1=@ran", false},
-            PublishedCase{"OwnBusOversized", kOversized, false},
-            PublishedCase{"MalformedEscape", "unix:path=/tmp/%zz", false},
-            PublishedCase{"SocketThatNeverAnswers", "@silent", false},
-            PublishedCase{"SocketWithAFullQueue", "@full", false}, PublishedCase{"OwnBusAtAPath", "@path", true},
-            PublishedCase{"OwnBusAtAnAbstractName", "@abstract", true}),
+            PublishedCase{"RunsAProgram", "unixexec:path=/usr/bin/touch,argv1=@ran", false, "the allow-list"},
+            PublishedCase{"Autolaunch", "autolaunch:", false, "the allow-list"},
+            PublishedCase{"Launchd", "launchd:env=DBUS_LAUNCHD_SESSION_BUS_SOCKET", false, "the allow-list"},
+            PublishedCase{"Systemd", "systemd:", false, "the allow-list"},
+            PublishedCase{"Tcp", "tcp:host=127.0.0.1,port=1", false, "the allow-list"},
+            PublishedCase{"NonceTcp", "nonce-tcp:host=127.0.0.1,port=1,noncefile=@ran", false, "the allow-list"},
+            PublishedCase{"UnixRuntime", "unix:runtime=yes", false, "the allow-list"},
+            PublishedCase{"UnixTmpdir", "unix:tmpdir=/tmp", false, "the allow-list"},
+            PublishedCase{"UnixDir", "unix:dir=/tmp", false, "the allow-list"},
+            PublishedCase{"OwnBusThenAProgram", "@path;unixexec:path=/usr/bin/touch,argv1=@ran", false,
+                          "the allow-list"},
+            PublishedCase{"OwnBusWithAnUnknownKey", "@path,argv1=@ran", false, "the allow-list"},
+            PublishedCase{"OwnBusOversized", kOversized, false, "the allow-list"},
+            PublishedCase{"MalformedEscape", "unix:path=/tmp/%zz", false, "the allow-list"},
+            PublishedCase{"SocketThatNeverAnswers", "@silent", false, "the handshake's deadline"},
+            PublishedCase{"SocketWithAFullQueue", "@full", false, "the connect that never waits"},
+            PublishedCase{"AnotherUsersBus", "@othersbus", false, "the peer check"},
+            PublishedCase{"OwnBusAtAPath", "@path", true}, PublishedCase{"OwnBusAtAnAbstractName", "@abstract", true}),
         ::testing::Values(Publisher::SessionBusSelection, Publisher::AccessibilityBusOnRoot)),
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == Publisher::SessionBusSelection
@@ -228,13 +246,19 @@ TEST(NoNewProcessesHelperTest, EndsAProgramThatStartsAnother)
     EXPECT_EQ(status->code, SIGSYS) << describe(*status);
 }
 
-// A program cannot be run from inside, whoever asks: here a library loaded
-// into the program makes it call execve itself, once the window is up.
-TEST_F(NotifyTest, RunningAProgramFromInsideFails)
+// A program cannot be run from inside, whoever asks, by either call that
+// runs one: here a library loaded into the program makes it call execve or
+// execveat itself, once the window is up.
+class RunningAProgramFromInsideTest : public NotifyTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(RunningAProgramFromInsideTest, Fails)
 {
     Environment environment = withPreloaded(programEnvironment(), EXEC_ON_SIGNAL_PATH);
     const auto result = scratch.path() / "exec-result";
     environment["BREVANTO_EXEC_RESULT"] = result.string();
+    environment["BREVANTO_EXEC_CALL"] = GetParam();
     auto program = launch({}, environment);
     waitForWindow(*program);
 
@@ -261,8 +285,8 @@ TEST_F(NotifyTest, RunningAProgramFromInsideFails)
     int returned = 0;
     int error = 0;
     said >> returned >> error;
-    EXPECT_EQ(returned, -1);
-    EXPECT_EQ(error, EPERM) << std::strerror(error);
+    EXPECT_EQ(returned, -1) << GetParam() << " ran a program";
+    EXPECT_EQ(error, EPERM) << GetParam() << ": " << std::strerror(error);
 
     // Still itself, still up, and it ends as always.
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program->pid()) + "/exe"),
@@ -271,5 +295,8 @@ TEST_F(NotifyTest, RunningAProgramFromInsideFails)
     expectOrderlyExit(*program);
     EXPECT_EQ(program->standardError(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, RunningAProgramFromInsideTest, ::testing::Values("execve", "execveat"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace

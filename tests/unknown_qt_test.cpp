@@ -19,7 +19,11 @@ TEST_P(UnknownQtTest, LeavesItToQtQuietly)
     const auto &[desktop, bus] = GetParam();
     const Environment environment = desktopEnvironment(desktop, bus);
 
-    auto plain = launchBuild(PLAIN_QT_WINDOW_PATH, environment);
+    // GTK's own accessibility bridge stays off in both, as the program
+    // always keeps it: on in the plain window alone, it would start the
+    // session's accessibility bus launcher half-way through, for the
+    // program to meet.
+    auto plain = launchBuild(PLAIN_QT_WINDOW_PATH, with(environment, {{"NO_AT_BRIDGE", "1"}}));
     const xcb_window_t plainWindow = waitForWindow(*plain);
     const Image qtAlone = settledCapture(plainWindow);
     const bool qtAloneLoadsGtk = mapsLibrary(plain->pid(), "libgtk-3.so");

@@ -1,5 +1,6 @@
 // Preloaded into the program: on SIGUSR1 the running program itself calls
-// execve("/bin/true"), as code injected into it would, and writes what the
+// execve("/bin/true") (or execveat, as BREVANTO_EXEC_CALL says), as code
+// injected into it would, and writes what the
 // call returned and its errno ("-1 1" for EPERM) into the file
 // BREVANTO_EXEC_RESULT names. The file appears whole (written beside it,
 // then renamed), so a test can wait for it. If execve succeeds, the program
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 // Filled before main; the handler may only read them.
 char resultPath[4096];
 char writingPath[4096 + 8];
+bool throughExecveat = false; // BREVANTO_EXEC_CALL=execveat: the other call that runs a program
 
 // Only async-signal-safe calls from here on.
 void writeNumber(int file, long number)
@@ -42,7 +45,9 @@ void execFromInside(int)
     char program[] = "/bin/true";
     char *arguments[] = {program, nullptr};
     char *environment[] = {nullptr};
-    const int result = execve(program, arguments, environment);
+    const int result = throughExecveat
+                           ? static_cast<int>(syscall(SYS_execveat, AT_FDCWD, program, arguments, environment, 0))
+                           : execve(program, arguments, environment);
     const int error = errno;
     const int file = open(writingPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (file < 0) {
@@ -64,6 +69,8 @@ __attribute__((constructor)) void installTheHandler()
     if (path == nullptr || std::strlen(path) >= sizeof resultPath) {
         return;
     }
+    const char *call = std::getenv("BREVANTO_EXEC_CALL");
+    throughExecveat = call != nullptr && std::strcmp(call, "execveat") == 0;
     std::strcpy(resultPath, path);
     std::strcpy(writingPath, path);
     std::strcat(writingPath, ".part");
