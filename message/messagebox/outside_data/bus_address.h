@@ -32,3 +32,7 @@ std::string localBusAddressFrom(std::string_view property);
 // descriptor stays open for the life of the process. Where /proc is not
 // mounted, no path can be pinned and the bus counts as none.
 std::string usersOwnBusAddress(std::string_view published, int deadlineMilliseconds);
+
+// How long a published bus may take to answer at the start: the session
+// bus's and the accessibility bus's checks together stay under a second.
+constexpr int kPublishedBusAnswerMilliseconds = 400;

@@ -17,10 +17,6 @@
 
 namespace {
 
-// How long the display's bus may take to answer: a socket that accepts and
-// never answers must not hold the window back.
-constexpr int kBusAnswerMilliseconds = 400;
-
 bool userBusExists()
 {
     const QByteArray runtimeDirectory = qgetenv("XDG_RUNTIME_DIR");
@@ -55,7 +51,7 @@ std::string addressPublishedOn(xcb_connection_t *connection)
     return usersOwnBusAddress(
         selectionOwnerProperty(connection, selectionName, "_DBUS_SESSION_BUS_ADDRESS", XCB_ATOM_STRING, 4096)
             .value_or(std::string()),
-        kBusAnswerMilliseconds);
+        kPublishedBusAnswerMilliseconds);
 }
 
 } // namespace

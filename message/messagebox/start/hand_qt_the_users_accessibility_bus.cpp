@@ -13,10 +13,6 @@
 
 namespace {
 
-// With the session bus's check, the start waits on buses well under a
-// second in all.
-constexpr int kBusAnswerMilliseconds = 400;
-
 // Qt reads at most 512 bytes of it; an address that is not a bus's reads
 // as nothing usable whatever its length.
 constexpr uint32_t kMaxPropertyBytes = 4096;
@@ -58,7 +54,7 @@ void handQtTheUsersOwnAccessibilityBus(DisplayBeforeTheToolkit &display, Platfor
     }
     const std::string address = usersOwnBusAddress(
         windowProperty(connection, root, property, XCB_ATOM_STRING, 8, kMaxPropertyBytes).value_or(std::string()),
-        kBusAnswerMilliseconds);
+        kPublishedBusAnswerMilliseconds);
     if (address.empty()) {
         // A transport libdbus does not know: it fails at once.
         qputenv("AT_SPI_BUS_ADDRESS", QByteArrayLiteral("disabled:"));
