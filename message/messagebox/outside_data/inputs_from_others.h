@@ -12,7 +12,9 @@
 //   outside_data/bus_address.h).
 // - the root window's AT_SPI_BUS (Qt's accessibility bridge, where it has a
 //   session bus): the same rule, read by us first and handed to Qt, or
-//   replaced by no bus (start/hand_qt_the_users_accessibility_bus.h).
+//   replaced by no bus (start/hand_qt_the_users_accessibility_bus.h). Where
+//   it is absent when we read it, and on Qt 6.4, Qt reads it again itself
+//   a moment later: a value written in between is not checked.
 // - _XSETTINGS_S0's _XSETTINGS_SETTINGS (us, and GTK where it loads):
 //   theme name, font name and size, DPI, read as data; font sizes kept
 //   readable (fonts/pango_font_name.h). Where the theme name would leave the
@@ -20,14 +22,18 @@
 //   not known here), GTK is loaded only when the X server names one of the
 //   user's own processes as the selection's owner (outside_data/
 //   selection_owner.h): GTK then loads the Gtk/Modules the settings name.
-//   A user who chooses QT_QPA_PLATFORMTHEME=gtk3 trusts whoever owns it.
+//   On X11 that is no proof: any client can make a window of the user's own
+//   the owner, or write the property on the user's daemon's window. A user
+//   who chooses QT_QPA_PLATFORMTHEME=gtk3 trusts every client of the
+//   display.
 // - _NET_SUPPORTED, _NET_SUPPORTING_WM_CHECK and the answer to
 //   _NET_REQUEST_FRAME_EXTENTS (us, the unfocused announcement): only
 //   whether a running window manager answers, within half a second
 //   (window/window_manager_focus_decision.h).
 // - RESOURCE_MANAGER, _NET_WORKAREA, _NET_FRAME_EXTENTS and the rest of the
-//   window manager's hints (Qt's xcb platform): Qt's own, sizes and
-//   positions only; nothing there names a file, a command or a host.
+//   window manager's hints (Qt's xcb platform): Qt's own; nothing there
+//   names a file, a command or a host, but Xft.dpi (and XSETTINGS'
+//   Xft/DPI) scale the window without a bound of ours.
 //
 // Sockets connected to before the first frame:
 // - the X server in DISPLAY, the Wayland compositor in WAYLAND_DISPLAY, the

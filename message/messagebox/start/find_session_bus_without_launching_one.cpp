@@ -23,8 +23,10 @@ bool userBusExists()
     if (runtimeDirectory.isEmpty()) {
         return false;
     }
+    // As libdbus takes it: the socket itself, not a link to one, or it
+    // would autolaunch after all.
     struct stat status = {};
-    return stat((runtimeDirectory + "/bus").constData(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+    return lstat((runtimeDirectory + "/bus").constData(), &status) == 0 && S_ISSOCK(status.st_mode) &&
            status.st_uid == getuid();
 }
 
