@@ -284,8 +284,9 @@ TEST_F(AccessibilityTest, KeyboardRulesHoldWithAccessibilityOn)
 struct HearingCase {
     const char *name;
     WindowManager windowManager;
-    const char *desktop;            // XDG_CURRENT_DESKTOP, or nullptr for none
-    bool windowManagerDies = false; // killed before the window comes, leaving its hints behind
+    const char *desktop;                 // XDG_CURRENT_DESKTOP, or nullptr for none
+    bool windowManagerDies = false;      // killed before the window comes, leaving its hints behind
+    bool anotherHangsInItsPlace = false; // and a client stands in for it that never answers
 };
 
 void PrintTo(const HearingCase &row, std::ostream *out)
@@ -380,6 +381,9 @@ TEST_P(HearingTest, OrcaAnnouncesTheNotificationOnce)
         display->killWindowManager();
         ASSERT_TRUE(waitUntil([&] { return !x->windowManagersCheckWindowExists(); }))
             << "the dead window manager's check window is still there";
+        if (row.anotherHangsInItsPlace) {
+            x->pretendToBeAWindowManagerThatNeverAnswers();
+        }
     }
     auto program = launch({}, environment);
     ASSERT_TRUE(orca.waitForUtterance(kMessage)) << orca.describe() << "\n" << describeSituation(*program);
@@ -429,7 +433,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HearingCase{"FocusedOnXfce", WindowManager::FocusingNewWindows, "XFCE"},
                       HearingCase{"BehindAnotherWindowOnABareDisplay", WindowManager::LeavingFocusAlone, nullptr},
                       HearingCase{"BehindAnotherWindowOnGnome", WindowManager::LeavingFocusAlone, "GNOME"},
-                      HearingCase{"AfterTheWindowManagerDied", WindowManager::LeavingFocusAlone, nullptr, true}),
+                      HearingCase{"AfterTheWindowManagerDied", WindowManager::LeavingFocusAlone, nullptr, true},
+                      HearingCase{"WithAWindowManagerThatHangs", WindowManager::LeavingFocusAlone, nullptr, true,
+                                  true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -154,17 +154,29 @@ TEST_P(FailedStartTest, SaysWhyAndExitsWithStatusOne)
 
 INSTANTIATE_TEST_SUITE_P(
     NoWindow, FailedStartTest,
-    ::testing::Values(FailedStartCase{"UnknownPlatform", {{"QT_QPA_PLATFORM", "bogus"}}, "\"bogus\""},
-                      // A common line in a user's profile, run where no compositor answers.
-                      FailedStartCase{"WaylandWithoutCompositor",
-                                      {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-gone"}},
-                                      "\"wayland-gone\"",
-                                      true},
-                      // The session ended, its variables linger: Wayland is chosen for it.
-                      FailedStartCase{"WaylandSocketGoneAndNoDisplay",
-                                      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-gone"}},
-                                      "\"wayland-gone\"",
-                                      true}),
+    ::testing::Values(
+        FailedStartCase{"UnknownPlatform", {{"QT_QPA_PLATFORM", "bogus"}}, "\"bogus\""},
+        // A common line in a user's profile, run where no compositor answers.
+        FailedStartCase{"WaylandWithoutCompositor",
+                        {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-gone"}},
+                        "\"wayland-gone\"",
+                        true},
+        // The session ended, its variables linger: Wayland is chosen for it.
+        FailedStartCase{"WaylandSocketGoneAndNoDisplay",
+                        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-gone"}},
+                        "\"wayland-gone\"",
+                        true},
+        // Wayland's own default where nothing names a display.
+        FailedStartCase{"WaylandChosenWithoutADisplayNamed",
+                        {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}},
+                        "\"wayland-0\"",
+                        true},
+        // Settings carrying terminal controls are shown, not obeyed:
+        // through Qt's messages, and in our own line.
+        FailedStartCase{
+            "PlatformNamedWithControlCharacters", {{"QT_QPA_PLATFORM", "bogus\x1b[2j\x07"}}, "bogus\\x1b[2j\\x07"},
+        FailedStartCase{
+            "DisplayNamedWithControlCharacters", {{"DISPLAY", "no\x1b[2Jdisplay"}}, "\"no\\x1b[2Jdisplay\"", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Started with standard streams closed, as some daemons and session tools

@@ -3,6 +3,7 @@
 #include "wait.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -79,6 +80,22 @@ bool XClient::windowManagersCheckWindowExists()
     return !named.empty() &&
            own(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, named[0]), nullptr)) !=
                nullptr;
+}
+
+void XClient::pretendToBeAWindowManagerThatNeverAnswers()
+{
+    const xcb_window_t check = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, check, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    for (const xcb_window_t window : {root, check}) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_SUPPORTING_WM_CHECK"),
+                            XCB_ATOM_WINDOW, 32, 1, &check);
+    }
+    const xcb_atom_t supported[] = {atom("_NET_REQUEST_FRAME_EXTENTS"), atom("_NET_FRAME_EXTENTS"),
+                                    atom("_NET_ACTIVE_WINDOW")};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                        std::size(supported), supported);
+    own(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 bool XClient::windowManagerListsItsWindows()

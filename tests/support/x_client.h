@@ -59,6 +59,10 @@ class XClient
     bool hasWindowManager();
     // Whether the window the window manager names as its own still exists.
     bool windowManagersCheckWindowExists();
+    // Stands in for a window manager that hangs: a live check window and a
+    // list of what it supports (frame extents requests among them), on a
+    // display whose real window manager is gone; it never answers.
+    void pretendToBeAWindowManagerThatNeverAnswers();
     // Whether the window manager has come as far as publishing its list of
     // managed windows (empty at first): openbox announces itself
     // (_NET_SUPPORTING_WM_CHECK) long before that, while it still loads its

@@ -7,6 +7,24 @@
 
 namespace {
 
+// The caller's settings are shown as text: a control character in one goes
+// out as \xHH, never as a terminal control.
+std::string shownAsText(const std::string &text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            const char escaped[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xf]};
+            shown.append(escaped, sizeof escaped);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string trimmed(std::string text)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
@@ -25,14 +43,14 @@ std::string unreachableDisplayExplanation(const std::string &xLibrariesSaid)
         return "brevanto-notify: cannot open display: DISPLAY is not set; run it inside an X session, or set "
                "DISPLAY to the display to use (for example DISPLAY=:0)";
     }
-    const std::string quoted = std::string("\"") + display + "\"";
+    const std::string quoted = std::string("\"") + shownAsText(display) + "\"";
     if (!screenOfDisplayName(display)) {
         return "brevanto-notify: cannot open display " + quoted +
                ": that is not a display name; DISPLAY takes the form :0 or host:0";
     }
     if (!serverSaid.empty()) {
         return "brevanto-notify: cannot open display " + quoted + ": the X server refused the connection (" +
-               serverSaid + "); check XAUTHORITY and the server's access control (xhost)";
+               shownAsText(serverSaid) + "); check XAUTHORITY and the server's access control (xhost)";
     }
     return "brevanto-notify: cannot open display " + quoted +
            ": no X server answers there; check that DISPLAY names a running X server";
@@ -42,11 +60,7 @@ std::string unreachableWaylandDisplayExplanation(const std::string &reason)
 {
     const char *named = std::getenv("WAYLAND_DISPLAY");
     const std::string display = named != nullptr && *named != '\0' ? named : "wayland-0";
-    std::string shown;
-    for (const char c : display) {
-        // The caller's own setting, shown as text all the same.
-        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    }
-    return "brevanto-notify: cannot connect to the Wayland display \"" + shown + "\": no compositor answers there " +
-           reason + "; check that WAYLAND_DISPLAY names a running compositor, or set DISPLAY to use X11";
+    return std::string("brevanto-notify: cannot connect to the Wayland display \"") + shownAsText(display) +
+           "\": no compositor answers there " + reason +
+           "; check that WAYLAND_DISPLAY names a running compositor, or set DISPLAY to use X11";
 }
