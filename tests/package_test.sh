@@ -92,7 +92,8 @@ for _ in $(seq 600); do
 done
 [ "$answered" = yes ] || fail "Xvfb on :$display_number never answered: $(cat "$scratch/xvfb.log")"
 mkdir -m 700 "$scratch/runtime"
-DISPLAY=":$display_number" XDG_RUNTIME_DIR="$scratch/runtime" "$scratch/root/usr/bin/brevanto-notify" &
+DISPLAY=":$display_number" XDG_RUNTIME_DIR="$scratch/runtime" "$scratch/root/usr/bin/brevanto-notify" \
+    2>"$scratch/program.err" &
 program_pid=$!
 pids+=("$program_pid")
 shown=no
@@ -104,6 +105,8 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 [ "$shown" = yes ] || fail "the installed program showed no window on :$display_number;" \
+    "it is $(ps -o stat=,wchan= -p "$program_pid" 2>/dev/null || echo gone), said: $(cat "$scratch/program.err");" \
+    "its threads: $(cat /proc/"$program_pid"/task/*/comm 2>/dev/null | tr '\n' ' ');" \
     "Xvfb: $(cat "$scratch/xvfb.log")"
 kill -TERM "$program_pid"
 status=0
