@@ -225,7 +225,7 @@ int readablePointSize(double points)
 {
     constexpr double kSmallest = 6;
     constexpr double kLargest = 48;
-    if (!(points == points)) { // NaN
+    if (std::isnan(points)) {
         return 0;
     }
     return static_cast<int>(std::clamp(points, kSmallest, kLargest));

@@ -1,5 +1,6 @@
 #include "messages/explain_unreachable_display.h"
 
+#include "messages/control_characters.h"
 #include "outside_data/display_name.h"
 
 #include <cctype>
@@ -7,20 +8,13 @@
 
 namespace {
 
-// The caller's settings are shown as text: a control character in one goes
-// out as \xHH, never as a terminal control.
+// The caller's settings and the server's words, shown as text.
 std::string shownAsText(const std::string &text)
 {
     std::string shown;
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            const char escaped[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xf]};
-            shown.append(escaped, sizeof escaped);
-        } else {
-            shown += c;
-        }
+        char out[4];
+        shown.append(out, shownByte(static_cast<unsigned char>(c), false, out));
     }
     return shown;
 }

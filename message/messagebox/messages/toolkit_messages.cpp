@@ -1,5 +1,6 @@
 #include "messages/toolkit_messages.h"
 
+#include "messages/control_characters.h"
 #include "messages/explain_unreachable_display.h"
 #include "messages/quiet_about_the_callers_environment.h"
 #include "qt_versions/known_qt_versions.h"
@@ -66,15 +67,8 @@ void copyHeldToRealStandardError()
             if (afterC2) {
                 continue;
             }
-            if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f || c1) {
-                static const char hex[] = "0123456789abcdef";
-                const char escaped[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xf]};
-                for (const char c : escaped) {
-                    out[used++] = c;
-                }
-            } else {
-                out[used++] = static_cast<char>(byte);
-            }
+            // A C1 control goes out as its second byte, \x80 to \x9f.
+            used += c1 ? escapedByte(byte, out + used) : shownByte(byte, true, out + used);
         }
         if (!writeAll(out, used)) {
             return;

@@ -161,25 +161,17 @@ bool answersAsABus(const Socket &peer, Clock::time_point deadline)
     return answer.rfind("OK ", 0) == 0;
 }
 
-// Keeps the checked socket's path open for the life of the process, and
-// returns the name that reaches that socket and no other.
-std::string pinnedPath(const std::string &path)
+// A descriptor that holds the socket a path names now, whatever the path
+// names later; -1 where it names no socket.
+int pinnedSocket(const std::string &path)
 {
     const int pin = open(path.c_str(), O_PATH | O_CLOEXEC);
     struct stat status = {};
-    if (pin < 0) {
-        return {};
-    }
-    if (fstat(pin, &status) != 0 || !S_ISSOCK(status.st_mode)) {
+    if (pin >= 0 && (fstat(pin, &status) != 0 || !S_ISSOCK(status.st_mode))) {
         close(pin);
-        return {};
+        return -1;
     }
-    return "/proc/self/fd/" + std::to_string(pin);
-}
-
-void unpin(const std::string &pinned)
-{
-    close(std::stoi(pinned.substr(std::strlen("/proc/self/fd/"))));
+    return pin;
 }
 
 } // namespace
@@ -234,25 +226,24 @@ std::string usersOwnBusAddress(std::string_view published, int deadlineMilliseco
     const std::string_view guid = rawValueOf(address, "guid");
     const std::string guidPart = guid.empty() ? std::string() : ",guid=" + std::string(guid);
 
-    std::string name;
-    bool abstract = false;
-    if (const std::string_view path = rawValueOf(address, "path"); !path.empty()) {
-        name = pinnedPath(unescapedValue(path));
-        if (name.empty()) {
-            return {};
-        }
-    } else {
-        // An abstract name cannot be taken while the user's bus holds it.
-        name = unescapedValue(rawValueOf(address, "abstract"));
-        abstract = true;
+    // A path is reached through its pin, which stays open for the life of
+    // the process once the bus passes.
+    const std::string_view path = rawValueOf(address, "path");
+    const bool abstract = path.empty();
+    const int pin = abstract ? -1 : pinnedSocket(unescapedValue(path));
+    if (!abstract && pin < 0) {
+        return {};
     }
+    const std::string name =
+        abstract ? unescapedValue(rawValueOf(address, "abstract")) : "/proc/self/fd/" + std::to_string(pin);
     Socket peer;
     if (!connectAtOnce(peer, name, abstract) || !listenerIsTheUser(peer) || !answersAsABus(peer, deadline)) {
         if (!abstract) {
-            unpin(name);
+            close(pin);
         }
         return {};
     }
-    // The pinned name needs no escaping: digits and slashes.
+    // An abstract name cannot be taken while the user's bus holds it; the
+    // pinned name needs no escaping: digits and slashes.
     return abstract ? address : "unix:path=" + name + guidPart;
 }

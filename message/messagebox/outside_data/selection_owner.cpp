@@ -1,5 +1,7 @@
 #include "outside_data/selection_owner.h"
 
+#include "outside_data/x_properties.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,22 +12,6 @@
 namespace {
 
 template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-xcb_window_t ownerOf(xcb_connection_t *connection, const std::string &selectionName)
-{
-    ReplyPointer<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 1, static_cast<uint16_t>(selectionName.size()), selectionName.c_str()),
-            nullptr),
-        std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE) {
-        return XCB_WINDOW_NONE;
-    }
-    ReplyPointer<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr), std::free);
-    return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
-}
 
 // The local process whose connection made RESOURCE, as the server knows it.
 pid_t processOf(xcb_connection_t *connection, xcb_window_t resource)
@@ -43,8 +29,8 @@ pid_t processOf(xcb_connection_t *connection, xcb_window_t resource)
     }
     for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
          xcb_res_client_id_value_next(&ids)) {
-        if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-            xcb_res_client_id_value_value_length(ids.data) == 1) {
+        // Only the process id was asked for: one value, when the server knows it.
+        if (xcb_res_client_id_value_value_length(ids.data) == 1) {
             return static_cast<pid_t>(*xcb_res_client_id_value_value(ids.data));
         }
     }
@@ -55,7 +41,7 @@ pid_t processOf(xcb_connection_t *connection, xcb_window_t resource)
 
 SelectionOwner ownerOfSelection(xcb_connection_t *connection, const std::string &selectionName)
 {
-    const xcb_window_t owner = ownerOf(connection, selectionName);
+    const xcb_window_t owner = selectionOwner(connection, selectionName);
     if (owner == XCB_WINDOW_NONE) {
         return SelectionOwner::Nobody;
     }

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <cstdlib>
 #include <string>
 #include <xcb/xcb.h>
 
@@ -26,16 +25,6 @@ xcb_window_t rootOf(xcb_connection_t *connection, int screen)
     return screens.rem > 0 ? screens.data->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-// Whether the root window has the property at all, of whatever type.
-bool propertyPresent(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t property)
-{
-    xcb_get_property_reply_t *raw = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
-    const bool present = raw != nullptr && raw->type != XCB_ATOM_NONE;
-    std::free(raw);
-    return present;
-}
-
 } // namespace
 
 void handQtTheUsersOwnAccessibilityBus(DisplayBeforeTheToolkit &display, Platform platform, SessionBus bus)
@@ -49,12 +38,14 @@ void handQtTheUsersOwnAccessibilityBus(DisplayBeforeTheToolkit &display, Platfor
     }
     const xcb_window_t root = rootOf(connection, display.screen());
     const xcb_atom_t property = existingAtom(connection, "AT_SPI_BUS");
-    if (root == XCB_WINDOW_NONE || property == XCB_ATOM_NONE || !propertyPresent(connection, root, property)) {
+    const PropertyReading published =
+        root == XCB_WINDOW_NONE ? PropertyReading()
+                                : readWindowProperty(connection, root, property, XCB_ATOM_STRING, 8, kMaxPropertyBytes);
+    if (!published.present) {
         return;
     }
-    const std::string address = usersOwnBusAddress(
-        windowProperty(connection, root, property, XCB_ATOM_STRING, 8, kMaxPropertyBytes).value_or(std::string()),
-        kPublishedBusAnswerMilliseconds);
+    const std::string address =
+        usersOwnBusAddress(published.value.value_or(std::string()), kPublishedBusAnswerMilliseconds);
     if (address.empty()) {
         // A transport libdbus does not know: it fails at once.
         qputenv("AT_SPI_BUS_ADDRESS", QByteArrayLiteral("disabled:"));
