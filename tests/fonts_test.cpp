@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -25,6 +27,40 @@ struct FontCase {
 void PrintTo(const FontCase &row, std::ostream *out)
 {
     *out << row.name;
+}
+
+// A face as fontconfig lists it: its first family name and its file.
+using Face = std::pair<std::string, std::string>;
+
+std::multiset<Face> readFaces(std::istream &&lines)
+{
+    std::multiset<Face> faces;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto tab = line.find('\t');
+        faces.emplace(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
+    }
+    return faces;
+}
+
+std::set<std::string> familiesOf(const std::multiset<Face> &faces)
+{
+    std::set<std::string> families;
+    for (const auto &face : faces) {
+        families.insert(face.first);
+    }
+    return families;
+}
+
+std::multiset<Face> facesOfFamilies(const std::multiset<Face> &faces, const std::set<std::string> &families)
+{
+    std::multiset<Face> kept;
+    for (const auto &face : faces) {
+        if (families.count(face.first) > 0) {
+            kept.insert(face);
+        }
+    }
+    return kept;
 }
 
 // Every file under fontconfig's cache folders, with its size and time.
@@ -76,16 +112,36 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
     struct Started {
         Image image;
         std::string standardError;
+        std::multiset<Face> facesQtSaw;
     };
 
     Started windowStartedWith(const Environment &programEnvironment)
     {
-        auto program = launch({}, programEnvironment);
+        const auto listed = scratch.path() / "faces-listed";
+        std::filesystem::remove(listed);
+        Environment withFacesListed = withPreloaded(programEnvironment, FACES_LISTED_PATH);
+        withFacesListed["BREVANTO_FACES_LISTED"] = listed.string();
+        auto program = launch({}, withFacesListed);
         const xcb_window_t window = waitForWindow(*program, showsMoreThanOneColour);
         Image image = settledCapture(window, showsMoreThanOneColour);
         program->sendSignal(SIGTERM);
         expectOrderlyExit(*program);
-        return {std::move(image), program->standardError()};
+        if (!std::filesystem::exists(listed)) {
+            throw std::runtime_error("Qt never asked fontconfig for its faces");
+        }
+        return {std::move(image), program->standardError(), readFaces(std::ifstream(listed))};
+    }
+
+    // Every face fontconfig lists for this row's user, as fc-list shows it.
+    std::multiset<Face> facesFcListShows()
+    {
+        ChildProcess list({findProgram("fc-list"), "--format", "%{family[0]}\t%{file}\n"}, environment, scratch.path(),
+                          scratch.path());
+        const auto status = list.waitForExit(std::chrono::minutes(2));
+        if (!status || !status->exitedNormally || status->code != 0) {
+            throw std::runtime_error("fc-list failed: " + list.standardError());
+        }
+        return readFaces(std::istringstream(list.standardOutput()));
     }
 
     Environment environment;
@@ -113,12 +169,10 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
 
 TEST_P(FontTest, DrawsTheTextAsWithEveryFontVisible)
 {
-    Environment everyFont = withPreloaded(environment, ALL_FONTS_VISIBLE_PATH);
-    const auto refused = scratch.path() / "rule-refused";
-    everyFont["BREVANTO_RULE_REFUSED_MARK"] = refused.string();
-    const Started reference = windowStartedWith(everyFont);
+    const std::multiset<Face> everyFace = facesFcListShows();
+    const Started reference = windowStartedWith(withPreloaded(environment, ALL_FONTS_VISIBLE_PATH));
     // Otherwise the reference could have hidden fonts just as ours does.
-    ASSERT_TRUE(std::filesystem::exists(refused)) << "the reference run's rule was never refused";
+    ASSERT_EQ(reference.facesQtSaw, everyFace) << "the reference run's Qt did not see every face fc-list shows";
     EXPECT_EQ(reference.standardError, "");
 
     const auto home = scratch.path() / "home";
@@ -126,6 +180,14 @@ TEST_P(FontTest, DrawsTheTextAsWithEveryFontVisible)
     const Started ours = windowStartedWith(environment);
     EXPECT_EQ(firstDifference(ours.image, reference.image), "");
     EXPECT_EQ(cacheState(home), cachesBefore) << "a fontconfig cache was written";
+
+    // Qt saw the whole of the families it uses, as fc-list shows them, and
+    // nothing else: otherwise the rule that hides the rest was never applied.
+    EXPECT_FALSE(ours.facesQtSaw.empty()) << "Qt saw no face at all";
+    EXPECT_EQ(ours.facesQtSaw, facesOfFamilies(everyFace, familiesOf(ours.facesQtSaw)))
+        << "Qt saw part of a family, or faces of no family it uses";
+    EXPECT_LT(ours.facesQtSaw.size(), everyFace.size())
+        << "Qt saw all " << everyFace.size() << " faces: the rule that hides the rest was never applied";
 }
 
 // The user's rules go to fontconfig as the user wrote them.

@@ -1,7 +1,8 @@
 // Nothing another program puts on the display makes this one start a
 // process, connect elsewhere or wait: a bus address published there (the
 // session bus on dbus-launch's selection, the accessibility bus on the root
-// window) is used only when it is the user's own local bus that answers,
+// window, or the accessibility bus launcher's answer that Qt asks for) is
+// used only when it is the user's own local bus that answers,
 // and nothing inside the program can run a program.
 #include "support/accessibility_bus.h"
 #include "support/notify_fixture.h"
@@ -44,8 +45,11 @@ void PrintTo(const PublishedCase &row, std::ostream *out)
     *out << row.name;
 }
 
-// Where another client of the display publishes the address.
-enum class Publisher { SessionBusSelection, AccessibilityBusOnRoot };
+// Where the address comes from: another client of the display (the session
+// bus's selection, the root window), or the accessibility bus launcher's
+// answer on the session bus, which Qt's bridge asks for and connects to
+// without the program reading it first.
+enum class Publisher { SessionBusSelection, AccessibilityBusOnRoot, AccessibilityBusLauncher };
 
 // A listening socket nobody answers on; with a queue of one, filled.
 class SilentSocket
@@ -100,12 +104,12 @@ class PublishedAddressTest : public NotifyTest,
                          bool asAnotherUser = false)
     {
         Environment environment = {{"PATH", "/usr/bin:/bin"}};
-        if (kind == Publisher::AccessibilityBusOnRoot) {
+        if (kind != Publisher::SessionBusSelection) {
             // What the registry it starts needs, as the launcher gives it.
             environment["DBUS_SESSION_BUS_ADDRESS"] = sessionAddress;
             environment["DISPLAY"] = display->name();
         }
-        const std::string configuration = kind == Publisher::AccessibilityBusOnRoot
+        const std::string configuration = kind != Publisher::SessionBusSelection
                                               ? "--config-file=/usr/share/defaults/at-spi2/accessibility.conf"
                                               : "--session";
         const auto directory = scratch.path() / name;
@@ -128,6 +132,7 @@ class PublishedAddressTest : public NotifyTest,
 
     std::vector<std::unique_ptr<ChildProcess>> buses;
     std::unique_ptr<ChildProcess> sessionBus;
+    std::unique_ptr<ChildProcess> launcher;
     std::string sessionAddress;
 };
 
@@ -136,7 +141,7 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
     const auto &[row, publisher] = GetParam();
     const auto ran = scratch.path() / "ran";
     std::string address = replaced(row.address, "@ran", ran.string());
-    if (publisher == Publisher::AccessibilityBusOnRoot) {
+    if (publisher != Publisher::SessionBusSelection) {
         // Qt reads the root window's address where it has a session bus.
         sessionBus = startSessionBus(scratch.path(), sessionAddress);
     }
@@ -174,9 +179,17 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
         // Any client of the display can do this.
         x->publishOnSelection(std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machineId(),
                               "_DBUS_SESSION_BUS_ADDRESS", address);
-    } else {
+    } else if (publisher == Publisher::AccessibilityBusOnRoot) {
         environment["DBUS_SESSION_BUS_ADDRESS"] = sessionAddress;
         x->setRootProperty("AT_SPI_BUS", address);
+    } else {
+        environment["DBUS_SESSION_BUS_ADDRESS"] = sessionAddress;
+        launcher = std::make_unique<ChildProcess>(std::vector<std::string>{FAKE_A11Y_LAUNCHER_PATH, address},
+                                                  Environment{{"DBUS_SESSION_BUS_ADDRESS", sessionAddress}},
+                                                  scratch.path(), scratch.path());
+        ASSERT_TRUE(waitUntil([&] { return launcher->standardOutput() == "ready\n" || !launcher->isRunning(); }) &&
+                    launcher->isRunning())
+            << "the launcher did not start: " << launcher->standardError();
     }
     // The leak checker of a sanitizer build inspects the ending program
     // from a process of its own; other tests look for leaks.
@@ -203,6 +216,19 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
     EXPECT_FALSE(std::filesystem::exists(ran)) << "a published command ran, past " << row.refusedBy;
 }
 
+const char *nameOf(Publisher publisher)
+{
+    switch (publisher) {
+    case Publisher::SessionBusSelection:
+        return "SessionBusSelection";
+    case Publisher::AccessibilityBusOnRoot:
+        return "AccessibilityBusOnRoot";
+    case Publisher::AccessibilityBusLauncher:
+        return "AccessibilityBusLauncher";
+    }
+    return "";
+}
+
 const std::string kOversized = "@path,guid=" + std::string(8000, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,12 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
             PublishedCase{"SocketWithAFullQueue", "@full", false, "the connect that never waits"},
             PublishedCase{"AnotherUsersBus", "@othersbus", false, "the peer check"},
             PublishedCase{"OwnBusAtAPath", "@path", true}, PublishedCase{"OwnBusAtAnAbstractName", "@abstract", true}),
-        ::testing::Values(Publisher::SessionBusSelection, Publisher::AccessibilityBusOnRoot)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == Publisher::SessionBusSelection
-                                                                ? "_SessionBusSelection"
-                                                                : "_AccessibilityBusOnRoot");
-    });
+        ::testing::Values(Publisher::SessionBusSelection, Publisher::AccessibilityBusOnRoot,
+                          Publisher::AccessibilityBusLauncher)),
+    [](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param)); });
 
 // The helper above must see a process being made, or the table proves nothing.
 TEST(NoNewProcessesHelperTest, EndsAProgramThatStartsAnother)

@@ -11,6 +11,7 @@
 #include "start/hand_qt_the_users_accessibility_bus.h"
 #include "start/keep_gtk_off_the_accessibility_bus.h"
 #include "start/leave_the_desktop_portal_unstarted.h"
+#include "start/libdbus_opens_only_checked_buses.h"
 #include "start/standard_streams_open.h"
 #include "window/accessible_notification.h"
 #include "window/keys_that_never_press.h"
@@ -42,6 +43,7 @@ int main()
         handQtTheUsersOwnAccessibilityBus(display, platform, bus);
         gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded(platform == Platform::X11, bus, display);
     }
+    letLibdbusOpenOnlyCheckedBuses();
     const auto application = connectToTheDisplay();
     // Sets the font now, and asks the portal for the Dark style while the
     // window is built; the colours wait for its answer.

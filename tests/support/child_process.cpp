@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -52,6 +54,19 @@ std::string describe(const ExitStatus &status)
         return "exit status " + std::to_string(status.code);
     }
     return std::string("killed by signal ") + std::to_string(status.code) + " (" + strsignal(status.code) + ")";
+}
+
+namespace {
+
+std::mutex heldMutex;
+std::set<const ChildProcess *> held;
+
+} // namespace
+
+bool ChildProcess::stillHeld(const ChildProcess *process, pid_t pid)
+{
+    const std::lock_guard<std::mutex> lock(heldMutex);
+    return held.count(process) > 0 && process->pid() == pid;
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string> &argv, const Environment &environment,
@@ -104,10 +119,18 @@ ChildProcess::ChildProcess(const std::vector<std::string> &argv, const Environme
         execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
         _exit(127);
     }
+    {
+        const std::lock_guard<std::mutex> lock(heldMutex);
+        held.insert(this);
+    }
 }
 
 ChildProcess::~ChildProcess()
 {
+    {
+        const std::lock_guard<std::mutex> lock(heldMutex);
+        held.erase(this);
+    }
     if (isRunning()) {
         kill(processId, SIGKILL);
         int status = 0;

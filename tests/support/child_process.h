@@ -34,6 +34,10 @@ class ChildProcess
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
+    // Whether this object still exists and runs (or ran) that process: a
+    // pointer kept elsewhere may outlive the object it points to.
+    static bool stillHeld(const ChildProcess *process, pid_t pid);
+
     pid_t pid() const { return processId; }
     bool isRunning();
     void sendSignal(int signalNumber) const;

@@ -54,7 +54,8 @@ Environment NotifyTest::programEnvironment() const
 
 Environment NotifyTest::withPreloaded(Environment environment, const std::string &library)
 {
-    environment["LD_PRELOAD"] = library;
+    const auto preloaded = environment.find("LD_PRELOAD");
+    environment["LD_PRELOAD"] = preloaded == environment.end() ? library : preloaded->second + ":" + library;
     // A sanitizer build wants its runtime loaded first, and a preloaded
     // library comes before it; ours allocate nothing, so the order is safe.
     environment["ASAN_OPTIONS"] = environment.count("ASAN_OPTIONS") > 0
@@ -257,6 +258,7 @@ xcb_window_t NotifyTest::waitForWindow(ChildProcess &process, const std::functio
         throw std::runtime_error(std::string("the window never appeared: ") + missing + "\n" +
                                  describeSituation(process));
     }
+    windowOwners[window] = {&process, process.pid()};
     settledCapture(window, looksDrawn);
     return window;
 }
@@ -274,6 +276,7 @@ xcb_window_t NotifyTest::waitForMappedWindow(ChildProcess &process)
     if (window == XCB_WINDOW_NONE) {
         throw std::runtime_error("the window was never mapped\n" + describeSituation(process));
     }
+    windowOwners[window] = {&process, process.pid()};
     return window;
 }
 
@@ -291,16 +294,30 @@ Image NotifyTest::settledCapture(xcb_window_t window, const std::function<bool(c
 {
     Image previous = x->capture(window);
     Image current;
+    const auto owner = windowOwners.find(window);
+    ChildProcess *process =
+        owner != windowOwners.end() && ChildProcess::stillHeld(owner->second.first, owner->second.second)
+            ? owner->second.first
+            : nullptr;
+    bool ended = false;
     const bool settled = waitUntil([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        if (process != nullptr && !process->isRunning()) {
+            ended = true;
+            return true;
+        }
         current = x->capture(window);
         const bool same =
             current.width == previous.width && current.height == previous.height && current.pixels == previous.pixels;
         previous = current;
         return same && looksDrawn(current);
     });
+    if (ended) {
+        throw std::runtime_error("the program ended while its window was awaited\n" + describeSituation(*process));
+    }
     if (!settled) {
-        throw std::runtime_error("the window's pixels never settled");
+        throw std::runtime_error("the window's pixels never settled" +
+                                 (process != nullptr ? "\n" + describeSituation(*process) : std::string()));
     }
     return current;
 }

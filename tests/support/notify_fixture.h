@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -49,7 +50,8 @@ class NotifyTest : public ::testing::Test
     // bus address and its runtime directory has no bus.
     Environment desktopEnvironment(const Desktop &desktop, SessionBus bus);
 
-    // The same environment with a test library preloaded into the program.
+    // The same environment with a test library preloaded into the program
+    // (after any it already preloads).
     static Environment withPreloaded(Environment environment, const std::string &library);
 
     // Starts the settings daemon a desktop runs (xsettingsd) on this test's
@@ -122,6 +124,9 @@ class NotifyTest : public ::testing::Test
     std::unique_ptr<XClient> x;
 
   private:
+    // The process behind each window a wait returned, so that a later wait
+    // on the window says at once when the program has ended.
+    std::map<xcb_window_t, std::pair<ChildProcess *, pid_t>> windowOwners;
     std::unique_ptr<ChildProcess> sessionBus;
     std::unique_ptr<ChildProcess> settingsDaemon;
     std::unique_ptr<TemporaryDirectory> otherUsersFolder;

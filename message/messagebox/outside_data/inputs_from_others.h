@@ -14,7 +14,8 @@
 //   session bus): the same rule, read by us first and handed to Qt, or
 //   replaced by no bus (start/hand_qt_the_users_accessibility_bus.h). Where
 //   it is absent when we read it, and on Qt 6.4, Qt reads it again itself
-//   a moment later: a value written in between is not checked.
+//   a moment later: what it then connects to is checked as libdbus opens it
+//   (start/libdbus_opens_only_checked_buses.h).
 // - _XSETTINGS_S0's _XSETTINGS_SETTINGS (us, and GTK where it loads):
 //   theme name, font name and size, DPI, read as data; font sizes kept
 //   readable (fonts/pango_font_name.h). Where the theme name would leave the
@@ -41,6 +42,10 @@
 //   user's own environment, taken as given.
 // - the published session and accessibility buses above: checked, with a
 //   deadline of 400 ms each.
+// - any other bus libdbus is asked to open by address, such as the
+//   accessibility bus that org.a11y.Bus names on the session bus (Qt's
+//   bridge asks it): the same check, as libdbus opens it
+//   (start/libdbus_opens_only_checked_buses.h).
 // - the desktop portal, through the session bus: its reply is read as data
 //   within a deadline (look/dark_style_preference.h).
 //

@@ -18,7 +18,8 @@
 // (6.4, whose bridge would stay off, and a Qt no rule knows) Qt reads the
 // property itself. An absent property, and an address the user's
 // environment gives, are left to Qt, which then asks the user's own session
-// bus.
+// bus. Whatever Qt reads itself is checked again as libdbus opens it
+// (start/libdbus_opens_only_checked_buses.h).
 //
 // Must be called before any thread exists, since it sets an environment
 // variable. Qt reads the property only where it has a session bus.

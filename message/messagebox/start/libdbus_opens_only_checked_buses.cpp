@@ -1,0 +1,92 @@
+#include "start/libdbus_opens_only_checked_buses.h"
+
+#include "outside_data/bus_address.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dbus/dbus.h>
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Filled before any thread exists; only read afterwards.
+std::vector<std::string> addressesGiven;
+
+// A value as libdbus writes one into an address: bytes it leaves as they
+// are, %XX for the rest.
+std::string escapedAddressValue(const std::string &value)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : value) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            std::strchr("-_/.\\*", c) != nullptr) {
+            text += c;
+        } else {
+            text += '%';
+            text += hex[static_cast<unsigned char>(c) >> 4];
+            text += hex[static_cast<unsigned char>(c) & 0xf];
+        }
+    }
+    return text;
+}
+
+bool isGiven(const char *address)
+{
+    for (const std::string &given : addressesGiven) {
+        if (given == address) {
+            return true;
+        }
+    }
+    return false;
+}
+
+using Open = DBusConnection *(*)(const char *, DBusError *);
+
+DBusConnection *openChecked(Open open, const char *address, DBusError *error)
+{
+    if (open == nullptr) {
+        dbus_set_error_const(error, DBUS_ERROR_FAILED, "libdbus's connection call was not found");
+        return nullptr;
+    }
+    if (address == nullptr || isGiven(address)) {
+        return open(address, error);
+    }
+    const std::string checked = usersOwnBusAddress(address, kPublishedBusAnswerMilliseconds);
+    if (checked.empty()) {
+        dbus_set_error_const(error, DBUS_ERROR_BAD_ADDRESS, "not one of the user's own buses");
+        return nullptr;
+    }
+    return open(checked.c_str(), error);
+}
+
+} // namespace
+
+void letLibdbusOpenOnlyCheckedBuses()
+{
+    for (const char *variable : {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"}) {
+        if (const char *value = std::getenv(variable); value != nullptr && *value != '\0') {
+            addressesGiven.emplace_back(value);
+        }
+    }
+    // What libdbus itself makes of the runtime directory when the
+    // environment names no session bus.
+    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+        addressesGiven.push_back("unix:path=" + escapedAddressValue(std::string(runtime) + "/bus"));
+    }
+}
+
+// libdbus's two calls that open a connection by address, in place of its own.
+extern "C" DBusConnection *dbus_connection_open_private(const char *address, DBusError *error)
+{
+    static const auto open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dbus_connection_open_private"));
+    return openChecked(open, address, error);
+}
+
+extern "C" DBusConnection *dbus_connection_open(const char *address, DBusError *error)
+{
+    static const auto open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dbus_connection_open"));
+    return openChecked(open, address, error);
+}
