@@ -7,9 +7,16 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$REPO_ROOT/build"
 LOG_DIR="$BUILD_DIR/logs"
 
-# Packages needed to build the program.
-BUILD_PACKAGES=(cmake g++ make pkg-config dpkg-dev qt6-base-dev libxcb1-dev libxcb-res0-dev libfontconfig-dev libseccomp-dev
-    libglib2.0-dev libdbus-1-dev)
+# Packages needed to build the program: debian/control's Build-Depends
+# (the first of each set of alternatives, debhelper for its compat level)
+# and what Debian assumes every build has (build-essential).
+build_depends() {
+    sed -n '/^Build-Depends:/,/^[A-Za-z-]*:/{/^Build-Depends:/s/^Build-Depends://;/^[A-Za-z-]*:/d;p}' \
+        "$REPO_ROOT/debian/control" | tr ',' '\n' | sed -e 's/|.*//' -e 's/(.*)//' -e 's/\[.*\]//' |
+        tr -d ' \t' | sed -e '/^$/d' -e 's/^debhelper-compat$/debhelper/'
+}
+mapfile -t BUILD_PACKAGES < <(build_depends)
+BUILD_PACKAGES+=(build-essential dpkg-dev)
 # ...and to build and run its tests and benchmark: X, the window manager, the
 # accessibility bus and the screen reader the tests start themselves, the
 # bus a display publishes in a session without one (dbus-launch), another

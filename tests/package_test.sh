@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured build directory, checks it with
-# lintian, unpacks it into a temporary root, checks where everything landed,
-# renders the man page, and runs the unpacked program on a private display.
-# Usage: package_test.sh BUILD_DIR
+# Builds the Debian package as a packager would (./scripts/package), twice:
+# in folders of different depth, seconds apart, with different umasks, time
+# zones and locales, and (when run as root) as two users. The two builds must
+# give the same packages byte for byte. Then checks the package: lintian,
+# hardening, where everything landed, the man page and its version, and the
+# unpacked program on a private display.
+# Usage: package_test.sh SOURCE_DIR
 set -euo pipefail
 
-build_dir="$1"
+source_dir="$1"
 scratch="$(mktemp -d)"
+chmod 755 "$scratch"
 pids=()
 cleanup() {
     local pid
@@ -17,34 +21,85 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+# A timeout's SIGTERM ends the script through its EXIT trap too.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
-# The files an installation must hold, below its prefix.
-check_layout() {
-    local prefix="$1"
-    [ -x "$prefix/bin/brevanto-notify" ] || fail "no executable in $prefix/bin"
-    [ -f "$prefix/share/man/man1/brevanto-notify.1.gz" ] || fail "no man page in $prefix/share/man/man1"
-    local document
-    for document in README.md LICENSE copyright changelog.gz; do
-        [ -f "$prefix/share/doc/brevanto-notify/$document" ] || fail "no $document in $prefix/share/doc/brevanto-notify"
-    done
+# The source as it is here, committed or not, without build folders.
+copy_source() {
+    mkdir -p "$1"
+    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | grep -zv '^build/' |
+        xargs -0 tar -cf -) | tar -xf - -C "$1"
 }
 
-cmake --install "$build_dir" --prefix "$scratch/prefix" >/dev/null
-check_layout "$scratch/prefix"
+# Usage: build_package SOURCE UMASK TZ LANG [USER ID]; prints the folder
+# that holds the packages.
+build_package() {
+    local tree="$1" mask="$2" zone="$3" language="$4" user="${5:-}"
+    local as_user=()
+    if [ -n "$user" ]; then
+        chown -R "$user:$user" "$tree"
+        as_user=(setpriv --reuid="$user" --regid="$user" --clear-groups)
+    fi
+    (
+        umask "$mask"
+        cd "$tree"
+        env HOME="$tree" TZ="$zone" LANG="$language" LC_ALL="$language" "${as_user[@]}" ./scripts/package \
+            "$tree/packages" >"$tree/package.log" 2>&1 ||
+            { tail -n 30 "$tree/package.log" "$tree"/build/logs/*.log >&2; fail "the package did not build in $tree"; }
+    )
+    echo "$tree/packages"
+}
 
-(cd "$build_dir" && cpack -G DEB -B "$scratch/package" >/dev/null)
-package="$(ls "$scratch"/package/brevanto-notify_*.deb)"
-lintian_report="$(lintian --fail-on error "$package" 2>&1)" || fail "lintian reports errors: $lintian_report"
+copy_source "$scratch/a"
+copy_source "$scratch/second/deeper/folder/b"
+touch "$scratch/second/deeper/folder/b"/* # other file times than the first copy
+first="$(build_package "$scratch/a" 022 UTC C.UTF-8)"
+sleep 2
+if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$scratch/second" "$scratch/second/deeper" "$scratch/second/deeper/folder"
+    second="$(build_package "$scratch/second/deeper/folder/b" 002 Pacific/Auckland C 65534)"
+else
+    echo "note: not root, so both packages are built by $(id -un)"
+    second="$(build_package "$scratch/second/deeper/folder/b" 002 Pacific/Auckland C)"
+fi
+
+for built in "$first"/*.deb; do
+    other="$second/$(basename "$built")"
+    [ -f "$other" ] || fail "the second build made no $(basename "$built")"
+    if ! cmp -s "$built" "$other"; then
+        if command -v diffoscope >/dev/null; then
+            diffoscope "$built" "$other" >&2 || true
+        else
+            for package in "$built" "$other"; do
+                echo "== $package" >&2
+                dpkg-deb -I "$package" >&2
+                dpkg-deb -c "$package" >&2
+            done
+        fi
+        fail "two builds of the same source gave different packages: $(basename "$built")"
+    fi
+done
+
+package="$(ls "$first"/brevanto-notify_*.deb)"
+ls "$first"/brevanto-notify-dbgsym_*.deb >/dev/null 2>&1 || fail "no -dbgsym package"
 [ "$(dpkg-deb -f "$package" Section)" = "x11" ] || fail "wrong section"
 dpkg-deb -f "$package" Depends | grep -q 'libqt6widgets6' || fail "dependencies not from shlibdeps"
 
 dpkg-deb -x "$package" "$scratch/root"
-check_layout "$scratch/root/usr"
+[ -x "$scratch/root/usr/bin/brevanto-notify" ] || fail "no executable in /usr/bin"
+man_page="$scratch/root/usr/share/man/man1/brevanto-notify.1.gz"
+[ -f "$man_page" ] || fail "no man page in /usr/share/man/man1"
+# dh compresses documents of more than 4 KiB.
+for document in README.md copyright changelog; do
+    place="$scratch/root/usr/share/doc/brevanto-notify/$document"
+    [ -f "$place" ] || [ -f "$place.gz" ] || fail "no $document in /usr/share/doc/brevanto-notify"
+done
 
 # Built the way Debian builds: no hardening tag from lintian, and every
 # feature hardening-check knows present in the installed binary, but two
@@ -63,17 +118,17 @@ fi
 hardening_report="$(hardening-check "${not_shown_by_debian[@]}" "$scratch/root/usr/bin/brevanto-notify" 2>&1)" ||
     fail "hardening-check: $hardening_report"
 
-# System libraries only, found where the system keeps them: no search path
-# of the program's own, in the package or in the build tree.
-for binary in "$scratch/root/usr/bin/brevanto-notify" "$build_dir/message/messagebox/brevanto-notify"; do
-    search_path="$(readelf --dynamic "$binary" | grep -E 'RPATH|RUNPATH' || true)"
-    [ -z "$search_path" ] || fail "$binary carries a library search path: $search_path"
-done
+# System libraries only, found where the system keeps them.
+search_path="$(readelf --dynamic "$scratch/root/usr/bin/brevanto-notify" | grep -E 'RPATH|RUNPATH' || true)"
+[ -z "$search_path" ] || fail "the program carries a library search path: $search_path"
 
-man_warnings="$(MANWIDTH=80 man --warnings -l "$scratch/root/usr/share/man/man1/brevanto-notify.1.gz" 2>&1 >/dev/null)"
+man_warnings="$(MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)"
 [ -z "$man_warnings" ] || fail "man page warnings: $man_warnings"
-MANWIDTH=80 man -l "$scratch/root/usr/share/man/man1/brevanto-notify.1.gz" 2>/dev/null | grep -q 'EXIT STATUS' ||
-    fail "man page does not render"
+MANWIDTH=80 man -l "$man_page" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man page does not render"
+# Its header names the version the package has.
+version="$(dpkg-deb -f "$package" Version)"
+header="$(zcat "$man_page" | sed -n 's/^\.TH .*"\(brevanto-notify [^"]*\)".*/\1/p')"
+[ "$header" = "brevanto-notify $version" ] || fail "the man page's header says \"$header\", not \"brevanto-notify $version\""
 
 # The unpacked program shows its window and ends with 0 on SIGTERM.
 mkfifo "$scratch/display-number"
