@@ -32,6 +32,7 @@ int main()
     handleToolkitMessages();
 
     // What Qt, GTK and libdbus are told before Qt starts.
+    letLibdbusOpenOnlyCheckedBuses();
     const Platform platform = chooseX11OrWaylandUnlessAnotherPlatformIsChosen();
     keepGtkOffTheAccessibilityBus();
     leaveTheDesktopPortalUnstarted();
@@ -43,7 +44,6 @@ int main()
         handQtTheUsersOwnAccessibilityBus(display, platform, bus);
         gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded(platform == Platform::X11, bus, display);
     }
-    letLibdbusOpenOnlyCheckedBuses();
     const auto application = connectToTheDisplay();
     // Sets the font now, and asks the portal for the Dark style while the
     // window is built; the colours wait for its answer.

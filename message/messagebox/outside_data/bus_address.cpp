@@ -158,7 +158,7 @@ bool answersAsABus(const Socket &peer, Clock::time_point deadline)
         }
         answer.append(buffer, static_cast<size_t>(std::max<ssize_t>(count, 0)));
     }
-    return answer.rfind("OK ", 0) == 0;
+    return answer.rfind("OK ", 0) == 0 && answer.find("\r\n") != std::string::npos;
 }
 
 // A descriptor that holds the socket a path names now, whatever the path

@@ -7,6 +7,8 @@
 #include <dbus/dbus.h>
 #include <dlfcn.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,7 +24,7 @@ std::string escapedAddressValue(const std::string &value)
     std::string text;
     for (const char c : value) {
         if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-            std::strchr("-_/.\\*", c) != nullptr) {
+            (c != '\0' && std::strchr("-_/.\\*", c) != nullptr)) {
             text += c;
         } else {
             text += '%';
@@ -43,9 +45,21 @@ bool isGiven(const char *address)
     return false;
 }
 
+// Whether the process at the other end of the connection's socket is the
+// user's: what was checked may not be what libdbus reached (an abstract name
+// can change hands in between).
+bool peerIsTheUser(DBusConnection *connection)
+{
+    int socket = -1;
+    ucred credentials = {};
+    socklen_t length = sizeof credentials;
+    return dbus_connection_get_socket(connection, &socket) && socket >= 0 &&
+           getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
+}
+
 using Open = DBusConnection *(*)(const char *, DBusError *);
 
-DBusConnection *openChecked(Open open, const char *address, DBusError *error)
+DBusConnection *openChecked(Open open, bool shared, const char *address, DBusError *error)
 {
     if (open == nullptr) {
         dbus_set_error_const(error, DBUS_ERROR_FAILED, "libdbus's connection call was not found");
@@ -59,7 +73,18 @@ DBusConnection *openChecked(Open open, const char *address, DBusError *error)
         dbus_set_error_const(error, DBUS_ERROR_BAD_ADDRESS, "not one of the user's own buses");
         return nullptr;
     }
-    return open(checked.c_str(), error);
+    DBusConnection *connection = open(checked.c_str(), error);
+    if (connection != nullptr && !peerIsTheUser(connection)) {
+        // Nothing has been said on it yet. A shared connection is libdbus's
+        // to close.
+        if (!shared) {
+            dbus_connection_close(connection);
+        }
+        dbus_connection_unref(connection);
+        dbus_set_error_const(error, DBUS_ERROR_ACCESS_DENIED, "not one of the user's own buses");
+        return nullptr;
+    }
+    return connection;
 }
 
 } // namespace
@@ -82,11 +107,11 @@ void letLibdbusOpenOnlyCheckedBuses()
 extern "C" DBusConnection *dbus_connection_open_private(const char *address, DBusError *error)
 {
     static const auto open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dbus_connection_open_private"));
-    return openChecked(open, address, error);
+    return openChecked(open, false, address, error);
 }
 
 extern "C" DBusConnection *dbus_connection_open(const char *address, DBusError *error)
 {
     static const auto open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dbus_connection_open"));
-    return openChecked(open, address, error);
+    return openChecked(open, true, address, error);
 }
