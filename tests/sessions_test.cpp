@@ -234,6 +234,26 @@ INSTANTIATE_TEST_SUITE_P(Callers, ScriptCallerTest,
                                            CallerCase{"AnotherUsersHome", Caller::AnotherUsersHome}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The session bus the caller names is the caller's choice, taken as given in
+// every form libdbus takes, even one a published address may not have (here
+// a list whose first bus is gone): the program joins it.
+TEST_F(SessionTest, JoinsTheSessionBusTheCallerNamesAsGiven)
+{
+    std::string address;
+    const auto bus = startSessionBus(scratch.path(), address);
+    Environment environment = programEnvironment();
+    environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (scratch.path() / "gone").string() + ";" + address;
+    auto program = launch({}, environment);
+    waitForWindow(*program);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto pids = processesOnSession(address, scratch.path());
+        return std::find(pids.begin(), pids.end(), program->pid()) != pids.end();
+    })) << "the program did not join the session bus its caller named";
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+    EXPECT_EQ(program->standardError(), "");
+}
+
 // A Wayland session without any X server (a compositor run without
 // Xwayland): Qt's Wayland platform shows the window, and SIGTERM ends it.
 TEST_F(SessionTest, WaylandSessionWithoutXShowsTheWindow)

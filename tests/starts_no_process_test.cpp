@@ -36,7 +36,11 @@ struct PublishedCase {
     // never be made, @othersbus for a bus another user (nobody) runs.
     std::string address;
     bool joinsTheBus;
-    // The check that refuses it first: a row must fail without it.
+    // The check that refuses it first. A row fails without it where no later
+    // check refuses the address too: a transport other than unix: names no
+    // socket to pin, and another user's session bus also refuses our
+    // handshake, so there the unit table (SessionBusAddressTest) is the one
+    // that fails; here the row proves that the whole chain holds.
     const char *refusedBy = nullptr;
 };
 
