@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>

@@ -8,8 +8,10 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QVariantMap>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
