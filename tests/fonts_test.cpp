@@ -29,12 +29,14 @@ void PrintTo(const FontCase &row, std::ostream *out)
     *out << row.name;
 }
 
-// A face as fontconfig lists it: its first family name and its file.
+// A face as fontconfig lists it: its first family name and its file (the
+// named instances of a variable font share both, and fontconfig versions
+// list different numbers of them).
 using Face = std::pair<std::string, std::string>;
 
-std::multiset<Face> readFaces(std::istream &&lines)
+std::set<Face> readFaces(std::istream &&lines)
 {
-    std::multiset<Face> faces;
+    std::set<Face> faces;
     std::string line;
     while (std::getline(lines, line)) {
         const auto tab = line.find('\t');
@@ -43,7 +45,7 @@ std::multiset<Face> readFaces(std::istream &&lines)
     return faces;
 }
 
-std::set<std::string> familiesOf(const std::multiset<Face> &faces)
+std::set<std::string> familiesOf(const std::set<Face> &faces)
 {
     std::set<std::string> families;
     for (const auto &face : faces) {
@@ -52,9 +54,9 @@ std::set<std::string> familiesOf(const std::multiset<Face> &faces)
     return families;
 }
 
-std::multiset<Face> facesOfFamilies(const std::multiset<Face> &faces, const std::set<std::string> &families)
+std::set<Face> facesOfFamilies(const std::set<Face> &faces, const std::set<std::string> &families)
 {
-    std::multiset<Face> kept;
+    std::set<Face> kept;
     for (const auto &face : faces) {
         if (families.count(face.first) > 0) {
             kept.insert(face);
@@ -112,7 +114,7 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
     struct Started {
         Image image;
         std::string standardError;
-        std::multiset<Face> facesQtSaw;
+        std::set<Face> facesQtSaw;
     };
 
     Started windowStartedWith(const Environment &programEnvironment)
@@ -133,7 +135,7 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
     }
 
     // Every face fontconfig lists for this row's user, as fc-list shows it.
-    std::multiset<Face> facesFcListShows()
+    std::set<Face> facesFcListShows()
     {
         ChildProcess list({findProgram("fc-list"), "--format", "%{family[0]}\t%{file}\n"}, environment, scratch.path(),
                           scratch.path());
@@ -169,7 +171,7 @@ class FontTest : public NotifyTest, public ::testing::WithParamInterface<FontCas
 
 TEST_P(FontTest, DrawsTheTextAsWithEveryFontVisible)
 {
-    const std::multiset<Face> everyFace = facesFcListShows();
+    const std::set<Face> everyFace = facesFcListShows();
     const Started reference = windowStartedWith(withPreloaded(environment, ALL_FONTS_VISIBLE_PATH));
     // Otherwise the reference could have hidden fonts just as ours does.
     ASSERT_EQ(reference.facesQtSaw, everyFace) << "the reference run's Qt did not see every face fc-list shows";

@@ -178,6 +178,18 @@ bool isThemeComplaintAboutThePortal(QtMsgType type, const QMessageLogContext &co
             text.startsWith(QLatin1String("Application will not react to setting changes")));
 }
 
+// An accessibility bus that was refused (start/libdbus_opens_only_checked_
+// buses.h) leaves Qt's bridge turned on without a connection, and on its
+// first call (Qt 6.8 and 6.11) it says it is not connected: going without
+// that bus is intended, as where no screen reader runs.
+bool isBridgeComplaintAboutARefusedBus(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    return type == QtWarningMsg && context.category != nullptr &&
+           qstrcmp(context.category, "qt.accessibility.atspi") == 0 &&
+           text.startsWith(QLatin1String("Error in contacting registry")) &&
+           text.contains(QLatin1String("org.freedesktop.DBus.Error.Disconnected"));
+}
+
 // A message can quote what another program published (a bus's error, a
 // name on the display): its control characters are shown, not obeyed.
 QString withControlCharactersEscaped(const QString &text)
@@ -197,7 +209,7 @@ QString withControlCharactersEscaped(const QString &text)
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if ((type == QtWarningMsg && isNoticeAboutTheCallersEnvironment(context.category, text)) ||
-        isThemeComplaintAboutThePortal(type, context, text)) {
+        isThemeComplaintAboutThePortal(type, context, text) || isBridgeComplaintAboutARefusedBus(type, context, text)) {
         return;
     }
     if (holding() && saysConnectionFailed(type, context, text)) {
