@@ -7,6 +7,8 @@
 # unpacked program on a private display.
 # Usage: package_test.sh SOURCE_DIR
 set -euo pipefail
+# A failed build inside $(...) must end the test too.
+shopt -s inherit_errexit
 
 source_dir="$1"
 scratch="$(mktemp -d)"
