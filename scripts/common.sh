@@ -43,8 +43,7 @@ export_sanitizer_options() {
 # Configures and builds build/fuzz/: the fuzzers, with clang.
 build_fuzzers() {
     echo "Building $(basename "$BUILD_DIR")/fuzz/ with clang's libFuzzer (log: $LOG_DIR/build-fuzz.log) ..."
-    run_logged build-fuzz configure_and_build "$BUILD_DIR/fuzz" -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANTO_FUZZ=ON "$@" -- fuzzers
+    run_logged build-fuzz configure_and_build fuzz "$@"
 }
 
 # Runs a command with its output added to build/logs/NAME.log. On failure
@@ -105,12 +104,14 @@ apt_get_install() {
 # Usage: build_project [CMAKE_ARGUMENT ...] [-- TARGET ...]
 build_project() {
     echo "Building $(basename "$BUILD_DIR")/ (log: $LOG_DIR/build.log) ..."
-    run_logged build configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@"
+    run_logged build configure_and_build release "$@"
 }
 
-# Usage: configure_and_build DIRECTORY [CMAKE_ARGUMENT ...] [-- TARGET ...]
+# Configures and builds with one of CMakePresets.json's presets (release,
+# sanitize, fuzz), which also name the build folder.
+# Usage: configure_and_build PRESET [CMAKE_ARGUMENT ...] [-- TARGET ...]
 configure_and_build() {
-    local directory="$1"
+    local preset="$1"
     shift
     local configure=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do
@@ -125,6 +126,6 @@ configure_and_build() {
     for target in "$@"; do
         targets+=(--target "$target")
     done
-    cmake -S "$REPO_ROOT" -B "$directory" "${configure[@]}" &&
-        cmake --build "$directory" --parallel "$(nproc)" "${targets[@]}"
+    (cd "$REPO_ROOT" && cmake --preset "$preset" "${configure[@]}" &&
+        cmake --build --preset "$preset" --parallel "$(nproc)" "${targets[@]}")
 }
