@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dbus/dbus.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,6 +34,23 @@ struct AddressCase {
 void PrintTo(const AddressCase &row, std::ostream *out)
 {
     *out << row.name;
+}
+
+// The caller's runtime folder goes into a bus address as libdbus itself
+// writes a value, or libdbus would not find it again in the address it is
+// handed; and what is written reads back as the same folder.
+TEST(BusAddressValueTest, IsWrittenAsLibdbusWritesItAndReadsBack)
+{
+    for (const std::string &value : {"/run/user/1000/bus"s, "/tmp/my bus"s, "/tmp/a,b=c;d"s, "/tmp/100%"s,
+                                     "/tmp/\xc3\xa9t\xc3\xa9"s, "/tmp/line\nbreak\x1b[31m"s, "/tmp/-_.\\*AZaz09"s}) {
+        char *libdbus = dbus_address_escape_value(value.c_str());
+        ASSERT_NE(libdbus, nullptr);
+        EXPECT_EQ(escapedBusAddressValue(value), libdbus) << value;
+        dbus_free(libdbus);
+        EXPECT_EQ(localBusAddressFrom("unix:path=" + escapedBusAddressValue(value)),
+                  "unix:path=" + escapedBusAddressValue(value))
+            << value;
+    }
 }
 
 class SessionBusAddressTest : public ::testing::TestWithParam<AddressCase>

@@ -32,6 +32,13 @@ int hexDigit(char c)
     return -1;
 }
 
+// The bytes an address value may hold as they are; any other is %XX.
+bool leftUnescaped(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c != '\0' && std::strchr("-_/.\\*", c) != nullptr);
+}
+
 // A D-Bus address value: the bytes libdbus leaves unescaped, and %XX for
 // any other byte but NUL. Empty when it is not one; otherwise what it says.
 std::string unescapedValue(std::string_view value)
@@ -39,8 +46,7 @@ std::string unescapedValue(std::string_view value)
     std::string text;
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-            (c != '\0' && std::strchr("-_/.\\*", c) != nullptr)) {
+        if (leftUnescaped(c)) {
             text += c;
             continue;
         }
@@ -246,4 +252,20 @@ std::string usersOwnBusAddress(std::string_view published, int deadlineMilliseco
     // An abstract name cannot be taken while the user's bus holds it; the
     // pinned name needs no escaping: digits and slashes.
     return abstract ? address : "unix:path=" + name + guidPart;
+}
+
+std::string escapedBusAddressValue(std::string_view value)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : value) {
+        if (leftUnescaped(c)) {
+            text += c;
+        } else {
+            text += '%';
+            text += hex[static_cast<unsigned char>(c) >> 4];
+            text += hex[static_cast<unsigned char>(c) & 0xf];
+        }
+    }
+    return text;
 }

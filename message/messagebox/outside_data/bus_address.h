@@ -33,6 +33,10 @@ std::string localBusAddressFrom(std::string_view property);
 // mounted, no path can be pinned and the bus counts as none.
 std::string usersOwnBusAddress(std::string_view published, int deadlineMilliseconds);
 
+// VALUE written as libdbus writes a value into an address: the bytes an
+// address leaves as they are, %XX for the rest.
+std::string escapedBusAddressValue(std::string_view value);
+
 // How long a published bus may take to answer at the start: the session
 // bus's and the accessibility bus's checks together stay under a second.
 constexpr int kPublishedBusAnswerMilliseconds = 400;

@@ -16,25 +16,6 @@ namespace {
 // Filled before any thread exists; only read afterwards.
 std::vector<std::string> addressesGiven;
 
-// A value as libdbus writes one into an address: bytes it leaves as they
-// are, %XX for the rest.
-std::string escapedAddressValue(const std::string &value)
-{
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (const char c : value) {
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-            (c != '\0' && std::strchr("-_/.\\*", c) != nullptr)) {
-            text += c;
-        } else {
-            text += '%';
-            text += hex[static_cast<unsigned char>(c) >> 4];
-            text += hex[static_cast<unsigned char>(c) & 0xf];
-        }
-    }
-    return text;
-}
-
 bool isGiven(const char *address)
 {
     for (const std::string &given : addressesGiven) {
@@ -99,7 +80,7 @@ void letLibdbusOpenOnlyCheckedBuses()
     // What libdbus itself makes of the runtime directory when the
     // environment names no session bus.
     if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-        addressesGiven.push_back("unix:path=" + escapedAddressValue(std::string(runtime) + "/bus"));
+        addressesGiven.push_back("unix:path=" + escapedBusAddressValue(std::string(runtime) + "/bus"));
     }
 }
 
