@@ -23,11 +23,14 @@ BUILD_PACKAGES+=(build-essential dpkg-dev)
 # accessible application, the Qt platform theme desktops install (libqt6gui6
 # recommends it), a settings daemon such as GNOME and Xfce run (xsettingsd),
 # gdb, whose stacks a test prints when a start hangs, Pango, whose reading
-# of font names the tests compare ours with, and glibc's locale sources, from
-# which a test makes a locale whose decimal point is a comma.
+# of font names the tests compare ours with, glibc's locale sources, from
+# which a test makes a locale whose decimal point is a comma, and reprotest,
+# which builds the package twice, with faketime for its time, the compiled
+# Estonian locale it builds in, and diffoscope to show how builds differ.
 TEST_PACKAGES=(libgtest-dev libxcb-xtest0-dev libxcb-damage0-dev
     xvfb openbox fonts-dejavu-core fonts-cantarell dbus-daemon dbus-x11 at-spi2-core libatspi2.0-dev orca zenity
-    qt6-gtk-platformtheme xsettingsd gdb weston qt6-wayland libpango1.0-dev locales)
+    qt6-gtk-platformtheme xsettingsd gdb weston qt6-wayland libpango1.0-dev locales
+    reprotest faketime locales-all diffoscope-minimal)
 # ...and to build the fuzzers: clang with its libFuzzer and sanitizer runtimes,
 # and Pango, whose reading of font names is the font-name fuzzer's oracle.
 FUZZ_PACKAGES=(clang libclang-rt-dev libpango1.0-dev)

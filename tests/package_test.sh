@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package as a packager would (./scripts/package), twice:
-# in folders of different depth, seconds apart, with different umasks, time
-# zones and locales, and (when run as root) as two users. The two builds must
-# give the same packages byte for byte. Then checks the package: lintian,
+# Builds the Debian package as a packager would (./scripts/package), twice,
+# with reprotest: the second build in another folder, 400 days later, in
+# another time zone and locale, with another umask. The two builds must give
+# the same packages byte for byte. Then checks the package: lintian,
 # hardening, where everything landed, the man page and its version, and the
 # unpacked program on a private display.
 # Usage: package_test.sh SOURCE_DIR
@@ -14,8 +14,25 @@ source_dir="$1"
 scratch="$(mktemp -d)"
 chmod 755 "$scratch"
 pids=()
+builder=""
+# Every process below PID, found before any of them ends.
+descendants() {
+    local child
+    for child in $(ps -o pid= --ppid "$1" || true); do
+        echo "$child"
+        descendants "$child"
+    done
+}
 cleanup() {
     local pid
+    # reprotest (as root) runs the builds through su, in a session of their
+    # own: their group is not reprotest's, so each is stopped by its pid.
+    if [ -n "$builder" ]; then
+        local tree
+        mapfile -t tree < <(descendants "$builder")
+        kill "${tree[@]}" "$builder" 2>/dev/null || true
+        wait "$builder" 2>/dev/null || true
+    fi
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
@@ -39,54 +56,32 @@ copy_source() {
         xargs -0 tar -cf -) | tar -xf - -C "$1"
 }
 
-# Usage: build_package SOURCE UMASK TZ LANG [USER ID]; prints the folder
-# that holds the packages.
-build_package() {
-    local tree="$1" mask="$2" zone="$3" language="$4" user="${5:-}"
-    local as_user=()
-    if [ -n "$user" ]; then
-        chown -R "$user:$user" "$tree"
-        as_user=(setpriv --reuid="$user" --regid="$user" --clear-groups)
+copy_source "$scratch/source"
+# A fixed time, so that every run varies it (left to itself, reprotest may
+# not when the source is older than half a year). Not the user: reprotest
+# 0.7.23 (Debian 12) runs "sudo -h localhost", which sudo 1.9 refuses.
+variations=-all,+build_path,+time,time.faketimes+=+400days+7hours,+timezone,+locales,+umask
+# Its work folder in ours (TMPDIR), so that it goes with ours whatever ends
+# the test.
+mkdir "$scratch/tmp"
+TMPDIR="$scratch/tmp" reprotest --store-dir "$scratch/reprotest" --variations="$variations" \
+    -c ./scripts/package "$scratch/source" 'build/package/*.deb' -- null >"$scratch/reprotest.log" 2>&1 &
+builder=$!
+status=0
+wait "$builder" || status=$?
+builder=""
+if [ "$status" -ne 0 ]; then
+    if compgen -G "$scratch/reprotest/*.diffoscope.out" >/dev/null; then
+        cat "$scratch/reprotest"/*.diffoscope.out >&2
+        fail "two builds of the same source gave different packages (reprotest, above)"
     fi
-    (
-        umask "$mask"
-        cd "$tree"
-        env HOME="$tree" TZ="$zone" LANG="$language" LC_ALL="$language" "${as_user[@]}" ./scripts/package \
-            "$tree/packages" >"$tree/package.log" 2>&1 ||
-            { tail -n 30 "$tree/package.log" "$tree"/build/logs/*.log >&2; fail "the package did not build in $tree"; }
-    )
-    echo "$tree/packages"
-}
-
-copy_source "$scratch/a"
-copy_source "$scratch/second/deeper/folder/b"
-touch "$scratch/second/deeper/folder/b"/* # other file times than the first copy
-first="$(build_package "$scratch/a" 022 UTC C.UTF-8)"
-sleep 2
-if [ "$(id -u)" -eq 0 ]; then
-    chmod 755 "$scratch/second" "$scratch/second/deeper" "$scratch/second/deeper/folder"
-    second="$(build_package "$scratch/second/deeper/folder/b" 002 Pacific/Auckland C 65534)"
-else
-    echo "note: not root, so both packages are built by $(id -un)"
-    second="$(build_package "$scratch/second/deeper/folder/b" 002 Pacific/Auckland C)"
+    tail -n 60 "$scratch/reprotest.log" >&2
+    fail "reprotest ended with status $status"
 fi
-
-for built in "$first"/*.deb; do
-    other="$second/$(basename "$built")"
-    [ -f "$other" ] || fail "the second build made no $(basename "$built")"
-    if ! cmp -s "$built" "$other"; then
-        if command -v diffoscope >/dev/null; then
-            diffoscope "$built" "$other" >&2 || true
-        else
-            for package in "$built" "$other"; do
-                echo "== $package" >&2
-                dpkg-deb -I "$package" >&2
-                dpkg-deb -c "$package" >&2
-            done
-        fi
-        fail "two builds of the same source gave different packages: $(basename "$built")"
-    fi
-done
+grep -q '^Reproduction successful' "$scratch/reprotest.log" ||
+    { tail -n 30 "$scratch/reprotest.log" >&2; fail "reprotest did not say the builds were the same"; }
+# The first build's packages; a reproduced build's folder links to them.
+first="$scratch/reprotest/control/source-root/build/package"
 
 package="$(ls "$first"/brevanto-notify_*.deb)"
 ls "$first"/brevanto-notify-dbgsym_*.deb >/dev/null 2>&1 || fail "no -dbgsym package"
