@@ -114,15 +114,18 @@ namespace {
 class UsersOwnBusTest : public ::testing::Test
 {
   protected:
-    // A dbus-daemon of this test's own at ADDRESS; its process id.
-    pid_t startBus(const std::string &name, const std::string &address)
+    // A dbus-daemon of this test's own at ADDRESS, started through
+    // AS_USER (a command that runs the rest as someone else), if given; its
+    // process id.
+    pid_t startBus(const std::string &name, const std::string &address, std::vector<std::string> asUser = {})
     {
         const auto directory = scratch.path() / name;
         std::filesystem::create_directories(directory);
+        std::vector<std::string> command = std::move(asUser);
+        command.insert(command.end(),
+                       {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1", "--address=" + address});
         buses.push_back(
-            std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
-                                                                    "--print-address=1", "--address=" + address},
-                                           Environment{{"PATH", "/usr/bin:/bin"}}, directory, directory));
+            std::make_unique<ChildProcess>(command, Environment{{"PATH", "/usr/bin:/bin"}}, directory, directory));
         ChildProcess &bus = *buses.back();
         if (!waitUntil([&] { return bus.standardOutput().find('\n') != std::string::npos || !bus.isRunning(); }) ||
             !bus.isRunning()) {
@@ -213,6 +216,31 @@ TEST_F(UsersOwnBusTest, AnAbstractNameOfTheUsersOwnBusIsTakenAsPublished)
     startBus("abstract", listening);
     const std::string published = buses.back()->standardOutput().substr(0, buses.back()->standardOutput().find('\n'));
     EXPECT_EQ(usersOwnBusAddress(published, kGenerousDeadline), published);
+}
+
+// A bus another user listens on answers root's handshake like the user's
+// own: only the listener's user id tells them apart.
+TEST_F(UsersOwnBusTest, AnotherUsersBusCountsAsNone)
+{
+    if (getuid() != 0) {
+        GTEST_SKIP() << "starting a bus as another user needs root";
+    }
+    const auto directory = scratch.path() / "nobody";
+    std::filesystem::create_directories(directory);
+    std::filesystem::permissions(scratch.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(directory, std::filesystem::perms::all);
+    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    startBus("nobody", "unix:path=" + (directory / "bus").string(), asNobody);
+    const std::string published = buses.back()->standardOutput().substr(0, buses.back()->standardOutput().find('\n'));
+    ASSERT_NE(published, "");
+    EXPECT_EQ(usersOwnBusAddress(published, kGenerousDeadline), "")
+        << "the bus of user 65534 at " << published << " was taken";
+
+    startBus("nobody-abstract", "unix:abstract=" + (directory / "abstract-bus").string(), asNobody);
+    const std::string abstract = buses.back()->standardOutput().substr(0, buses.back()->standardOutput().find('\n'));
+    EXPECT_EQ(usersOwnBusAddress(abstract, kGenerousDeadline), "")
+        << "the bus of user 65534 at " << abstract << " was taken";
 }
 
 // What is not a bus that answers counts as none, and is left at once or at
