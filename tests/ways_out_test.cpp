@@ -95,4 +95,24 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, WaysOutTest,
                                            WayOutCase{"BurstOfSignals", WayOut::BurstOfSignals}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+#ifdef BREVANTO_SANITIZER_BUILD
+// A build made for finding memory errors ends through the exit handlers, in
+// which LeakSanitizer checks for leaks; a build that ended at once, as the
+// release build does, would leave its leaks unchecked and pass.
+TEST_F(NotifyTest, ASanitizerBuildEndsThroughItsLeakCheck)
+{
+    Environment environment = programEnvironment();
+    // AddressSanitizer then reports from its exit handler, as the leak check
+    // runs from one.
+    environment["ASAN_OPTIONS"] += ":atexit=1";
+    auto program = launch({}, environment);
+    waitForWindow(*program);
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+    EXPECT_NE(program->standardError().find("AddressSanitizer exit stats:"), std::string::npos)
+        << "the program ended without its exit handlers, so without a leak check; standard error: "
+        << program->standardError();
+}
+#endif
+
 } // namespace
