@@ -134,6 +134,13 @@ class UsersOwnBusTest : public ::testing::Test
         return bus.pid();
     }
 
+    // The address the bus started last says it listens on.
+    std::string lastBusAddress() const
+    {
+        const std::string printed = buses.back()->standardOutput();
+        return printed.substr(0, printed.find('\n'));
+    }
+
     // A listening socket at PATH, and what accepts on it.
     int listenAt(const std::filesystem::path &path, int queue)
     {
@@ -214,7 +221,7 @@ TEST_F(UsersOwnBusTest, AnAbstractNameOfTheUsersOwnBusIsTakenAsPublished)
 {
     const std::string listening = "unix:abstract=" + (scratch.path() / "abstract-bus").string();
     startBus("abstract", listening);
-    const std::string published = buses.back()->standardOutput().substr(0, buses.back()->standardOutput().find('\n'));
+    const std::string published = lastBusAddress();
     EXPECT_EQ(usersOwnBusAddress(published, kGenerousDeadline), published);
 }
 
@@ -232,13 +239,13 @@ TEST_F(UsersOwnBusTest, AnotherUsersBusCountsAsNone)
     std::filesystem::permissions(directory, std::filesystem::perms::all);
     const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     startBus("nobody", "unix:path=" + (directory / "bus").string(), asNobody);
-    const std::string published = buses.back()->standardOutput().substr(0, buses.back()->standardOutput().find('\n'));
+    const std::string published = lastBusAddress();
     ASSERT_NE(published, "");
     EXPECT_EQ(usersOwnBusAddress(published, kGenerousDeadline), "")
         << "the bus of user 65534 at " << published << " was taken";
 
     startBus("nobody-abstract", "unix:abstract=" + (directory / "abstract-bus").string(), asNobody);
-    const std::string abstract = buses.back()->standardOutput().substr(0, buses.back()->standardOutput().find('\n'));
+    const std::string abstract = lastBusAddress();
     EXPECT_EQ(usersOwnBusAddress(abstract, kGenerousDeadline), "")
         << "the bus of user 65534 at " << abstract << " was taken";
 }
