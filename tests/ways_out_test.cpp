@@ -1,7 +1,13 @@
 // Every way a person or a script can end the notification gives status 0.
 #include "support/notify_fixture.h"
+#include "support/wait.h"
 
+#include <atomic>
 #include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -94,6 +100,120 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, WaysOutTest,
                                            WayOutCase{"Interrupt", WayOut::Interrupt},
                                            WayOutCase{"BurstOfSignals", WayOut::BurstOfSignals}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Another client of the display changing the keyboard mapping as fast as the
+// server takes it, as any client may: every client hears of each change.
+class KeyboardMappingStorm
+{
+  public:
+    explicit KeyboardMappingStorm(const std::string &displayName)
+        : worker([this, displayName] { run(displayName); })
+    {
+    }
+    ~KeyboardMappingStorm()
+    {
+        stopping = true;
+        worker.join();
+    }
+    KeyboardMappingStorm(const KeyboardMappingStorm &) = delete;
+    KeyboardMappingStorm &operator=(const KeyboardMappingStorm &) = delete;
+
+    long changes() const { return changesMade; }
+
+  private:
+    void run(const std::string &displayName)
+    {
+        xcb_connection_t *connection = xcb_connect(displayName.c_str(), nullptr);
+        const xcb_keycode_t keycode = xcb_get_setup(connection)->max_keycode;
+        xcb_get_keyboard_mapping_reply_t *mapping =
+            xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, keycode, 1), nullptr);
+        const uint8_t perKeycode = mapping != nullptr ? mapping->keysyms_per_keycode : 1;
+        std::free(mapping);
+        std::vector<xcb_keysym_t> keysyms(perKeycode, 0);
+        for (long change = 0; !stopping && xcb_connection_has_error(connection) == 0; ++change) {
+            keysyms[0] = change % 2 == 0 ? 0x61 : 0x62; // a, b
+            xcb_change_keyboard_mapping(connection, 1, keycode, perKeycode, keysyms.data());
+            if (change % 64 == 63) {
+                // Keep pace with the server rather than queue without end.
+                std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+                changesMade = change + 1;
+            }
+        }
+        xcb_disconnect(connection);
+    }
+
+    std::atomic<bool> stopping{false};
+    std::atomic<long> changesMade{0};
+    std::thread worker;
+};
+
+// A library holding the main thread where the event loop never runs: the
+// signal still ends the program, with 0, and takes its window away.
+enum class Stall {
+    CursorFileIsAFifo, // a cursor theme of anyone's, named in the resources
+    KeyboardMappingStorm,
+};
+
+struct StallCase {
+    const char *name;
+    Stall stall;
+    int signalNumber;
+};
+
+void PrintTo(const StallCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class StuckMainThreadTest : public NotifyTest, public ::testing::WithParamInterface<StallCase>
+{
+};
+
+TEST_P(StuckMainThreadTest, SignalStillEndsItWithStatusZero)
+{
+    const StallCase &row = GetParam();
+    std::unique_ptr<KeyboardMappingStorm> storm;
+    std::unique_ptr<ChildProcess> program;
+    switch (row.stall) {
+    case Stall::CursorFileIsAFifo: {
+        // The theme named as a way out of the icon folders, its cursors
+        // FIFOs that nobody ever writes.
+        const auto theme = scratch.path() / "stalling-theme";
+        std::filesystem::create_directories(theme / "cursors");
+        for (const char *cursor : {"left_ptr", "default", "arrow", "top_left_arrow"}) {
+            ASSERT_EQ(mkfifo((theme / "cursors" / cursor).c_str(), 0644), 0);
+        }
+        std::string outOfTheIconFolders;
+        for (int level = 0; level < 16; ++level) {
+            outOfTheIconFolders += "../";
+        }
+        x->setRootProperty("RESOURCE_MANAGER",
+                           "Xcursor.theme:\t" + outOfTheIconFolders + theme.relative_path().string() + "\n");
+        program = launch();
+        ASSERT_TRUE(waitUntil([&] {
+            return program->mainThreadWaitChannel() == "wait_for_partner" || !program->isRunning();
+        })) << describeSituation(*program);
+        ASSERT_TRUE(program->isRunning()) << describeSituation(*program);
+        break;
+    }
+    case Stall::KeyboardMappingStorm:
+        program = launch();
+        waitForWindow(*program);
+        storm = std::make_unique<KeyboardMappingStorm>(display->name());
+        ASSERT_TRUE(waitUntil([&] { return storm->changes() >= 1000; })) << "the storm never got going";
+        break;
+    }
+    program->sendSignal(row.signalNumber);
+    expectOrderlyExit(*program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, StuckMainThreadTest,
+    ::testing::Values(StallCase{"CursorFileIsAFifo_Terminate", Stall::CursorFileIsAFifo, SIGTERM},
+                      StallCase{"CursorFileIsAFifo_Interrupt", Stall::CursorFileIsAFifo, SIGINT},
+                      StallCase{"KeyboardMappingStorm_Terminate", Stall::KeyboardMappingStorm, SIGTERM},
+                      StallCase{"KeyboardMappingStorm_Interrupt", Stall::KeyboardMappingStorm, SIGINT}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 #ifdef BREVANTO_SANITIZER_BUILD
 // A build made for finding memory errors ends through the exit handlers, in

@@ -90,6 +90,7 @@ int main()
     // Its text is laid out: the font caches were read for the last time.
     releaseFontCachePages();
     const int status = application->exec();
+    eventLoopHasEnded();
     endWithoutTeardown(status);
     return status;
 }

@@ -138,6 +138,14 @@ ChildProcess::~ChildProcess()
     }
 }
 
+std::string ChildProcess::mainThreadWaitChannel() const
+{
+    std::ifstream file("/proc/" + std::to_string(processId) + "/wchan");
+    std::string channel;
+    std::getline(file, channel);
+    return channel;
+}
+
 bool ChildProcess::isRunning()
 {
     if (exitStatus) {

@@ -41,6 +41,8 @@ class ChildProcess
     pid_t pid() const { return processId; }
     bool isRunning();
     void sendSignal(int signalNumber) const;
+    // Where in the kernel its main thread waits ("0" while it runs).
+    std::string mainThreadWaitChannel() const;
     // SIGTERM, then SIGKILL if it has not ended within ten seconds.
     void stop();
     std::optional<ExitStatus> waitForExit(std::chrono::milliseconds timeout);
