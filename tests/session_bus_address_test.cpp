@@ -1,6 +1,7 @@
 // The bus addresses a display publishes: the address property another
 // client of the display wrote, and the bus it names.
 #include "outside_data/bus_address.h"
+#include "support/another_user.h"
 #include "support/child_process.h"
 #include "support/wait.h"
 
@@ -229,15 +230,14 @@ TEST_F(UsersOwnBusTest, AnAbstractNameOfTheUsersOwnBusIsTakenAsPublished)
 // own: only the listener's user id tells them apart.
 TEST_F(UsersOwnBusTest, AnotherUsersBusCountsAsNone)
 {
-    if (getuid() != 0) {
+    if (!AnotherUser::canBePlayed()) {
         GTEST_SKIP() << "starting a bus as another user needs root";
     }
-    const auto directory = scratch.path() / "nobody";
+    const AnotherUser nobody;
+    const auto directory = nobody.folder() / "nobody";
     std::filesystem::create_directories(directory);
-    std::filesystem::permissions(scratch.path(), std::filesystem::perms::others_exec,
-                                 std::filesystem::perm_options::add);
     std::filesystem::permissions(directory, std::filesystem::perms::all);
-    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const std::vector<std::string> asNobody = AnotherUser::running({});
     startBus("nobody", "unix:path=" + (directory / "bus").string(), asNobody);
     const std::string published = lastBusAddress();
     ASSERT_NE(published, "");

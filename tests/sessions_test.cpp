@@ -3,6 +3,7 @@
 // Wayland session. The window appears every time, standard error stays
 // empty, and nothing the program started outlives it.
 #include "support/accessibility_bus.h"
+#include "support/another_user.h"
 #include "support/notify_fixture.h"
 #include "support/virtual_display.h"
 #include "support/wait.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -176,7 +178,7 @@ TEST_P(ScriptCallerTest, ShowsTheWindowAndSaysNothing)
 {
     Environment full = programEnvironment();
     Environment environment;
-    std::vector<std::string> wrapper;
+    std::optional<AnotherUser> otherUser;
     const auto runtime = scratch.path() / "runtime-0755";
     for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (full.count(name) != 0) {
@@ -208,8 +210,9 @@ TEST_P(ScriptCallerTest, ShowsTheWindowAndSaysNothing)
         // folder (and no runtime directory) of another.
         environment = full;
         environment.erase("XDG_RUNTIME_DIR");
-        if (geteuid() == 0) {
-            wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        if (AnotherUser::canBePlayed()) {
+            otherUser.emplace();
+            environment = otherUser->withSanitizerFilesHandedOver(environment);
             std::filesystem::permissions(full["HOME"], std::filesystem::perms(0700));
         } else {
             environment["HOME"] = "/root";
@@ -217,7 +220,17 @@ TEST_P(ScriptCallerTest, ShowsTheWindowAndSaysNothing)
         break;
     }
     const std::vector<pid_t> before = strangersOnDisplay();
-    auto program = start(wrapper, {}, environment);
+    std::unique_ptr<ChildProcess> program;
+    if (otherUser) {
+        const std::string copy = otherUser->handOver(BREVANTO_NOTIFY_PATH);
+        // A row whose user cannot read what it is handed tests nothing.
+        const auto unreadable = AnotherUser::unreadable(otherUser->handedOver());
+        ASSERT_TRUE(unreadable.empty()) << "user 65534 cannot read " << unreadable.front();
+        program = std::make_unique<ChildProcess>(AnotherUser::running({copy}), environment, scratch.path() / "work",
+                                                 scratch.path());
+    } else {
+        program = launch({}, environment);
+    }
     waitForWindow(*program);
     endAndExpectNothingLeft({program.get()}, before);
     EXPECT_EQ(program->standardError(), "");

@@ -121,8 +121,7 @@ class PublishedAddressTest : public NotifyTest,
         std::vector<std::string> command = {findProgram("dbus-daemon"), configuration, "--nofork", "--print-address=1",
                                             "--address=" + listenAddress};
         if (asAnotherUser) {
-            command.insert(command.begin(),
-                           {findProgram("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups"});
+            command = AnotherUser::running(command);
         }
         buses.push_back(std::make_unique<ChildProcess>(command, environment, directory, directory));
         ChildProcess &bus = *buses.back();
@@ -160,7 +159,7 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
         address = replaced(address, "@abstract", ownBus);
     }
     if (address.find("@othersbus") != std::string::npos) {
-        if (getuid() != 0) {
+        if (!AnotherUser::canBePlayed()) {
             GTEST_SKIP() << "only root can run a bus as another user";
         }
         // An abstract name: nobody needs no folder of ours to listen there.

@@ -194,13 +194,17 @@ std::string ChildProcess::standardError() const
     return readFile(stderrPath);
 }
 
-TemporaryDirectory::TemporaryDirectory()
+TemporaryDirectory::TemporaryDirectory(Reach reach)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brevanto-test-XXXXXX").string();
+    const std::filesystem::path base = reach == Reach::EveryUser ? "/tmp" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "brevanto-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
     }
     directory = pattern;
+    if (reach == Reach::EveryUser) {
+        std::filesystem::permissions(directory, std::filesystem::perms(0755));
+    }
 }
 
 TemporaryDirectory::~TemporaryDirectory()

@@ -56,11 +56,15 @@ class ChildProcess
     std::filesystem::path stderrPath;
 };
 
-// A fresh directory under /tmp, removed with everything in it.
+// A fresh directory, removed with everything in it: under TMPDIR, which may
+// be private to the user running the tests (libpam-tmpdir makes it
+// /tmp/user/UID, mode 0700), or, for what other users must reach, under /tmp
+// itself with mode 0755.
+enum class Reach { ThisUser, EveryUser };
 class TemporaryDirectory
 {
   public:
-    TemporaryDirectory();
+    explicit TemporaryDirectory(Reach reach = Reach::ThisUser);
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory &) = delete;
     TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;

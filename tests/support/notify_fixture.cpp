@@ -1,6 +1,7 @@
 #include "notify_fixture.h"
 
 #include "accessibility_bus.h"
+#include "another_user.h"
 #include "wait.h"
 
 #include <algorithm>
@@ -96,19 +97,16 @@ void NotifyTest::startSettingsDaemon(const std::string &configuration)
 
 bool NotifyTest::startSettingsDaemonAsAnotherUser(const std::string &configuration)
 {
-    if (getuid() != 0) {
+    if (!AnotherUser::canBePlayed()) {
         return false;
     }
-    // Where nobody can read it: a folder of its own beside this test's.
-    otherUsersFolder = std::make_unique<TemporaryDirectory>();
-    std::filesystem::permissions(otherUsersFolder->path(), std::filesystem::perms(0755));
-    const auto path = otherUsersFolder->path() / "xsettingsd.conf";
+    otherUser = std::make_unique<AnotherUser>();
+    const auto path = otherUser->folder() / "xsettingsd.conf";
     std::ofstream(path) << configuration;
     std::filesystem::permissions(path, std::filesystem::perms(0644));
-    settingsDaemon = std::make_unique<ChildProcess>(
-        std::vector<std::string>{findProgram("setpriv"), "--reuid=65534", "--regid=65534", "--clear-groups",
-                                 findProgram("xsettingsd"), "-c", path.string()},
-        Environment{{"DISPLAY", display->name()}}, otherUsersFolder->path(), scratch.path());
+    settingsDaemon =
+        std::make_unique<ChildProcess>(AnotherUser::running({findProgram("xsettingsd"), "-c", path.string()}),
+                                       Environment{{"DISPLAY", display->name()}}, otherUser->folder(), scratch.path());
     if (!waitUntil([&] { return x->selectionHasOwner("_XSETTINGS_S0") || !settingsDaemon->isRunning(); }) ||
         !settingsDaemon->isRunning()) {
         throw std::runtime_error("xsettingsd did not start as nobody: " + settingsDaemon->standardError());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "another_user.h"
 #include "child_process.h"
 #include "desktops.h"
 #include "virtual_display.h"
@@ -129,6 +130,6 @@ class NotifyTest : public ::testing::Test
     std::map<xcb_window_t, std::pair<ChildProcess *, pid_t>> windowOwners;
     std::unique_ptr<ChildProcess> sessionBus;
     std::unique_ptr<ChildProcess> settingsDaemon;
-    std::unique_ptr<TemporaryDirectory> otherUsersFolder;
+    std::unique_ptr<AnotherUser> otherUser;
     std::string sessionBusAddress;
 };
