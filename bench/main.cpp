@@ -8,6 +8,7 @@
 #include "probe.h"
 #include "report.h"
 #include "slow_link.h"
+#include "stuck_exit.h"
 #include "support/desktops.h"
 #include "support/virtual_display.h"
 
@@ -418,6 +419,33 @@ bool countRoundTrips(const Options &options, const std::vector<Contender> &conte
     return true;
 }
 
+// Five starts in which a library holds the main thread; the figure is the
+// time from SIGTERM to the exit.
+void reportExitWhileStuck(const std::string &program, const std::filesystem::path &scratch,
+                          const std::filesystem::path &output)
+{
+    const auto results = measureExitWhileStuck(program, scratch, 5);
+    std::ofstream csv(output / "stuck-exit.csv");
+    csv << "round,exit_ms,status\n";
+    std::vector<double> times;
+    std::string statuses;
+    for (size_t round = 0; round < results.size(); ++round) {
+        csv << round + 1 << "," << results[round].exitMs << "," << results[round].status << "\n";
+        if (results[round].exitMs >= 0) {
+            times.push_back(results[round].exitMs);
+        }
+        statuses += (statuses.empty() ? "" : ", ") + results[round].status;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("\nexit after SIGTERM while a cursor file that never opens holds the main thread: ");
+    if (times.empty()) {
+        std::printf("never measured");
+    } else {
+        std::printf("median %.0f ms (%.0f to %.0f)", times[times.size() / 2], times.front(), times.back());
+    }
+    std::printf(" in %zu starts; %s\n", results.size(), statuses.c_str());
+}
+
 // Returns the exit status: 1 when brevanto-notify failed to show its window
 // in any start, which no figure can stand for.
 int measure(const Options &options, char **argv)
@@ -450,6 +478,10 @@ int measure(const Options &options, char **argv)
     }
     printReport(*results, programs);
     writeResults(*results, programs, options.output, scratch.path() / "runtime", argv);
+    if (stopRequested) {
+        return interrupted();
+    }
+    reportExitWhileStuck(options.program, scratch.path(), options.output);
 
     const auto failed = std::count_if(results->begin(), results->end(), [](const ProbeResult &result) {
         return result.program == kOurs && (result.settledMs < 0 || result.exitStatus != "exit 0");
