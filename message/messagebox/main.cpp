@@ -1,7 +1,6 @@
 #include "ending/end_without_teardown.h"
 #include "ending/quit_on_unix_signals.h"
 #include "fonts/register_only_the_fonts_the_window_uses.h"
-#include "fonts/release_font_cache_pages.h"
 #include "look/desktop_look_without_gtk.h"
 #include "messages/toolkit_messages.h"
 #include "start/choose_platform.h"
@@ -87,8 +86,6 @@ int main()
     // cleanly; a signal that comes before exec() is handled once it runs.
     quitOnUnixSignals({SIGINT, SIGTERM});
     window.show();
-    // Its text is laid out: the font caches were read for the last time.
-    releaseFontCachePages();
     const int status = application->exec();
     eventLoopHasEnded();
     endWithoutTeardown(status);
