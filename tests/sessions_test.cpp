@@ -158,6 +158,7 @@ enum class Caller {
     NoRuntimeDirectory,
     RuntimeDirectoryMode0755,
     AnotherUsersHome,
+    FontFolderWithoutACache,
 };
 
 struct CallerCase {
@@ -218,6 +219,29 @@ TEST_P(ScriptCallerTest, ShowsTheWindowAndSaysNothing)
             environment["HOME"] = "/root";
         }
         break;
+    case Caller::FontFolderWithoutACache: {
+        // A service user's home that does not exist, and a font folder made
+        // after the system's caches were built: fontconfig can cache it
+        // nowhere, as for root only the system's cache folder can take it.
+        environment = full;
+        environment["HOME"] = "/nonexistent";
+        if (AnotherUser::canBePlayed()) {
+            // This test's runtime folder is root's.
+            environment.erase("XDG_RUNTIME_DIR");
+            otherUser.emplace();
+            environment = otherUser->withSanitizerFilesHandedOver(environment);
+        }
+        const auto folder = otherUser ? otherUser->folder() : scratch.path();
+        std::filesystem::create_directory(folder / "fonts");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder / "fonts/DejaVuSans.ttf");
+        std::filesystem::permissions(folder / "fonts/DejaVuSans.ttf", std::filesystem::perms(0644));
+        std::ofstream(folder / "fonts.conf")
+            << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <include>/etc/fonts/fonts.conf</include>\n"
+            << "  <dir>" << (folder / "fonts").string() << "</dir>\n</fontconfig>\n";
+        std::filesystem::permissions(folder / "fonts.conf", std::filesystem::perms(0644));
+        environment["FONTCONFIG_FILE"] = (folder / "fonts.conf").string();
+        break;
+    }
     }
     const std::vector<pid_t> before = strangersOnDisplay();
     std::unique_ptr<ChildProcess> program;
@@ -244,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Callers, ScriptCallerTest,
                          ::testing::Values(CallerCase{"EnvDashI", Caller::EnvDashI}, CallerCase{"Cron", Caller::Cron},
                                            CallerCase{"NoRuntimeDirectory", Caller::NoRuntimeDirectory},
                                            CallerCase{"RuntimeDirectoryMode0755", Caller::RuntimeDirectoryMode0755},
-                                           CallerCase{"AnotherUsersHome", Caller::AnotherUsersHome}),
+                                           CallerCase{"AnotherUsersHome", Caller::AnotherUsersHome},
+                                           CallerCase{"FontFolderWithoutACache", Caller::FontFolderWithoutACache}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The session bus the caller names is the caller's choice, taken as given in

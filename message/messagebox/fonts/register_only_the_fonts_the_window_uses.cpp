@@ -1,5 +1,6 @@
 #include "fonts/register_only_the_fonts_the_window_uses.h"
 
+#include "fonts/quiet_about_unwritable_font_caches.h"
 #include "qt_versions/known_qt_versions.h"
 
 #include <QApplication>
@@ -215,13 +216,17 @@ std::string fontconfigRuleKeepingOnly(const std::vector<std::string> &families, 
 
 void registerOnlyTheFontsTheWindowUses()
 {
-    // The choice below copies Qt's question to fontconfig.
-    if (!runningQtAsksFontconfigAsRead()) {
+    // The whole configuration and every face, as Qt itself would load them.
+    Config config(fontconfigQuietAboutUnwritableCaches());
+    if (!config) {
         return;
     }
-    // The whole configuration and every face, as Qt itself would load them.
-    Config config(FcInitLoadConfigAndFonts());
-    if (!config) {
+    // Qt asks fontconfig's current configuration: where no face is hidden,
+    // this one as it is, rather than one Qt would load again.
+    const auto leaveEveryFaceVisible = [&config] { FcConfigSetCurrent(config.get()); };
+    // The choice below copies Qt's question to fontconfig.
+    if (!runningQtAsksFontconfigAsRead()) {
+        leaveEveryFaceVisible();
         return;
     }
     std::set<std::pair<QString, QFont::StyleHint>> requests;
@@ -237,6 +242,7 @@ void registerOnlyTheFontsTheWindowUses()
         const Pattern face = faceChosenFor(config.get(), family, hint);
         FcChar8 *name = nullptr;
         if (!face || FcPatternGetString(face.get(), FC_FAMILY, 0, &name) != FcResultMatch) {
+            leaveEveryFaceVisible();
             return;
         }
         if (chosen.insert(comparable(name, key)).second) {
@@ -264,8 +270,11 @@ void registerOnlyTheFontsTheWindowUses()
     }
     const std::string rule = fontconfigRuleKeepingOnly(families, folders);
     if (rule.empty() ||
-        !FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8 *>(rule.c_str()), FcFalse) ||
-        !FcConfigBuildFonts(config.get())) {
+        !FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8 *>(rule.c_str()), FcFalse)) {
+        leaveEveryFaceVisible();
+        return;
+    }
+    if (!FcConfigBuildFonts(config.get())) {
         return;
     }
     const FcFontSet *kept = FcConfigGetFonts(config.get(), FcSetSystem);
