@@ -221,12 +221,12 @@ void registerOnlyTheFontsTheWindowUses()
     if (!config) {
         return;
     }
-    // Qt asks fontconfig's current configuration: where no face is hidden,
-    // this one as it is, rather than one Qt would load again.
-    const auto leaveEveryFaceVisible = [&config] { FcConfigSetCurrent(config.get()); };
+    // Current from here on, filtered or not: Qt asks the current
+    // configuration, and so does fontconfig itself (2.17's default
+    // substitution), which would otherwise load one of its own.
+    FcConfigSetCurrent(config.get());
     // The choice below copies Qt's question to fontconfig.
     if (!runningQtAsksFontconfigAsRead()) {
-        leaveEveryFaceVisible();
         return;
     }
     std::set<std::pair<QString, QFont::StyleHint>> requests;
@@ -242,7 +242,6 @@ void registerOnlyTheFontsTheWindowUses()
         const Pattern face = faceChosenFor(config.get(), family, hint);
         FcChar8 *name = nullptr;
         if (!face || FcPatternGetString(face.get(), FC_FAMILY, 0, &name) != FcResultMatch) {
-            leaveEveryFaceVisible();
             return;
         }
         if (chosen.insert(comparable(name, key)).second) {
@@ -271,16 +270,13 @@ void registerOnlyTheFontsTheWindowUses()
     const std::string rule = fontconfigRuleKeepingOnly(families, folders);
     if (rule.empty() ||
         !FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8 *>(rule.c_str()), FcFalse)) {
-        leaveEveryFaceVisible();
         return;
     }
-    if (!FcConfigBuildFonts(config.get())) {
-        return;
-    }
-    const FcFontSet *kept = FcConfigGetFonts(config.get(), FcSetSystem);
+    const FcFontSet *kept = FcConfigBuildFonts(config.get()) ? FcConfigGetFonts(config.get(), FcSetSystem) : nullptr;
     if (!kept || kept->nfont == 0) {
-        return;
+        // Every face visible again, in a configuration without the rule.
+        if (const Config unfiltered{fontconfigQuietAboutUnwritableCaches()}) {
+            FcConfigSetCurrent(unfiltered.get());
+        }
     }
-    // Qt asks fontconfig's current configuration from here on.
-    FcConfigSetCurrent(config.get());
 }
