@@ -234,9 +234,11 @@ TEST_F(UsersOwnBusTest, AnotherUsersBusCountsAsNone)
         GTEST_SKIP() << "starting a bus as another user needs root";
     }
     const AnotherUser nobody;
+    // That user's own, as its runtime folder would be.
     const auto directory = nobody.folder() / "nobody";
     std::filesystem::create_directories(directory);
-    std::filesystem::permissions(directory, std::filesystem::perms::all);
+    ASSERT_EQ(chown(directory.c_str(), 65534, 65534), 0) << std::strerror(errno);
+    std::filesystem::permissions(directory, std::filesystem::perms(0700));
     const std::vector<std::string> asNobody = AnotherUser::running({});
     startBus("nobody", "unix:path=" + (directory / "bus").string(), asNobody);
     const std::string published = lastBusAddress();

@@ -234,11 +234,14 @@ TEST_P(ScriptCallerTest, ShowsTheWindowAndSaysNothing)
         const auto folder = otherUser ? otherUser->folder() : scratch.path();
         std::filesystem::create_directory(folder / "fonts");
         std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder / "fonts/DejaVuSans.ttf");
-        std::filesystem::permissions(folder / "fonts/DejaVuSans.ttf", std::filesystem::perms(0644));
         std::ofstream(folder / "fonts.conf")
             << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <include>/etc/fonts/fonts.conf</include>\n"
             << "  <dir>" << (folder / "fonts").string() << "</dir>\n</fontconfig>\n";
-        std::filesystem::permissions(folder / "fonts.conf", std::filesystem::perms(0644));
+        if (otherUser) {
+            for (const char *made : {"fonts", "fonts/DejaVuSans.ttf", "fonts.conf"}) {
+                otherUser->hand(folder / made);
+            }
+        }
         environment["FONTCONFIG_FILE"] = (folder / "fonts.conf").string();
         break;
     }

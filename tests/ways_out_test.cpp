@@ -158,6 +158,7 @@ struct StallCase {
     const char *name;
     Stall stall;
     int signalNumber;
+    bool alarmBlockedByTheCaller = false; // a mask that outlives exec()
 };
 
 void PrintTo(const StallCase &row, std::ostream *out)
@@ -189,7 +190,15 @@ TEST_P(StuckMainThreadTest, SignalStillEndsItWithStatusZero)
         }
         x->setRootProperty("RESOURCE_MANAGER",
                            "Xcursor.theme:\t" + outOfTheIconFolders + theme.relative_path().string() + "\n");
-        program = launch();
+        if (row.alarmBlockedByTheCaller) {
+            program = start({"/usr/bin/python3", "-c",
+                             "import os, signal, sys\n"
+                             "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM})\n"
+                             "os.execv(sys.argv[1], sys.argv[1:])\n"},
+                            {}, programEnvironment());
+        } else {
+            program = launch();
+        }
         ASSERT_TRUE(waitUntil([&] {
             return program->mainThreadWaitChannel() == "wait_for_partner" || !program->isRunning();
         })) << describeSituation(*program);
@@ -205,23 +214,43 @@ TEST_P(StuckMainThreadTest, SignalStillEndsItWithStatusZero)
     }
     program->sendSignal(row.signalNumber);
     expectOrderlyExit(*program);
+    // Ended by the grace, not by the loop: the stall was real.
+    EXPECT_NE(program->standardError().find("still busy 2 s after the signal"), std::string::npos)
+        << "standard error: " << program->standardError();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stalls, StuckMainThreadTest,
     ::testing::Values(StallCase{"CursorFileIsAFifo_Terminate", Stall::CursorFileIsAFifo, SIGTERM},
                       StallCase{"CursorFileIsAFifo_Interrupt", Stall::CursorFileIsAFifo, SIGINT},
+                      StallCase{"CursorFileIsAFifo_AlarmBlockedByTheCaller", Stall::CursorFileIsAFifo, SIGTERM, true},
                       StallCase{"KeyboardMappingStorm_Terminate", Stall::KeyboardMappingStorm, SIGTERM},
                       StallCase{"KeyboardMappingStorm_Interrupt", Stall::KeyboardMappingStorm, SIGINT}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The grace is the program's own alarm: one it was not waiting for (sent,
+// or left pending by whoever started it) keeps its usual effect.
+TEST_F(NotifyTest, AnAlarmItDidNotSetKeepsItsUsualEffect)
+{
+    auto program = launch();
+    waitForWindow(*program);
+    program->sendSignal(SIGALRM);
+    const auto status = program->waitForExit(kPatience);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_FALSE(status->exitedNormally) << describe(*status);
+    EXPECT_EQ(status->code, SIGALRM) << describe(*status);
+    EXPECT_EQ(program->standardError(), "");
+}
+
 #ifdef BREVANTO_SANITIZER_BUILD
 // A build made for finding memory errors ends through the exit handlers, in
 // which LeakSanitizer checks for leaks; a build that ended at once, as the
-// release build does, would leave its leaks unchecked and pass.
+// release build does, would leave its leaks unchecked and pass. Nor does a
+// signal's grace cut them short once the event loop has ended, however long
+// they take.
 TEST_F(NotifyTest, ASanitizerBuildEndsThroughItsLeakCheck)
 {
-    Environment environment = programEnvironment();
+    Environment environment = withPreloaded(programEnvironment(), SLOW_EXIT_HANDLER_PATH);
     // AddressSanitizer then reports from its exit handler, as the leak check
     // runs from one.
     environment["ASAN_OPTIONS"] += ":atexit=1";
@@ -232,6 +261,7 @@ TEST_F(NotifyTest, ASanitizerBuildEndsThroughItsLeakCheck)
     EXPECT_NE(program->standardError().find("AddressSanitizer exit stats:"), std::string::npos)
         << "the program ended without its exit handlers, so without a leak check; standard error: "
         << program->standardError();
+    EXPECT_EQ(program->standardError().find("still busy"), std::string::npos) << program->standardError();
 }
 #endif
 

@@ -44,6 +44,12 @@ std::string AnotherUser::handOver(const std::filesystem::path &file)
     return copies.back();
 }
 
+void AnotherUser::hand(const std::filesystem::path &made)
+{
+    std::filesystem::permissions(made, std::filesystem::perms(std::filesystem::is_directory(made) ? 0755 : 0644));
+    copies.push_back(made.string());
+}
+
 Environment AnotherUser::withSanitizerFilesHandedOver(Environment environment)
 {
     for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {

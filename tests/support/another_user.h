@@ -31,6 +31,10 @@ class AnotherUser
     // handed over, and the options naming the copies.
     Environment withSanitizerFilesHandedOver(Environment environment);
 
+    // A file or folder the test made in the folder, made readable to that
+    // user and counted as handed over.
+    void hand(const std::filesystem::path &made);
+
     // Every copy handed over so far.
     const std::vector<std::string> &handedOver() const { return copies; }
 

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,15 +21,30 @@ constexpr unsigned kGraceSeconds = 2;
 // closed, so a late signal can never write into a reused descriptor.
 int wakeupSockets[2] = {-1, -1};
 
-// Set by the first signal, or once the loop has ended: no grace to start.
-volatile sig_atomic_t graceSettled = 0;
+// Where the grace stands. Lock-free, so the handlers may use it.
+enum Grace : int { NotStarted, Running, LoopEnded };
+std::atomic<int> grace{NotStarted};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void endWithoutTheEventLoop(int)
 {
-    static const char line[] = "brevanto-notify: the toolkit was still busy 2 s after the signal; "
-                               "ended without closing the window in order\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
-    ::_exit(0);
+    switch (grace.load()) {
+    case Running: {
+        static const char line[] = "brevanto-notify: the toolkit was still busy 2 s after the signal; "
+                                   "ended without closing the window in order\n";
+        static_assert(kGraceSeconds == 2, "the line names the grace");
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+        ::_exit(0);
+    }
+    case NotStarted:
+        // Not ours: an alarm the caller left, or sent. Its usual effect.
+        ::signal(SIGALRM, SIG_DFL);
+        ::raise(SIGALRM);
+        return;
+    default:
+        // Ours, armed as the loop ended: the orderly end is under way.
+        return;
+    }
 }
 
 void onSignal(int)
@@ -36,8 +53,8 @@ void onSignal(int)
     const char byte = 1;
     // A full socket already holds a pending quit, so a failed send is fine.
     [[maybe_unused]] const ssize_t sent = ::send(wakeupSockets[0], &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (graceSettled == 0) {
-        graceSettled = 1;
+    int notStarted = NotStarted;
+    if (grace.compare_exchange_strong(notStarted, Running)) {
         ::alarm(kGraceSeconds);
     }
     errno = savedErrno;
@@ -67,6 +84,11 @@ void quitOnUnixSignals(std::initializer_list<int> signalNumbers)
     alarmAction.sa_handler = endWithoutTheEventLoop;
     sigemptyset(&alarmAction.sa_mask);
     ::sigaction(SIGALRM, &alarmAction, nullptr);
+    // A caller may have left it blocked, and the mask outlives exec().
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    ::pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
 
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -79,7 +101,6 @@ void quitOnUnixSignals(std::initializer_list<int> signalNumbers)
 
 void eventLoopHasEnded()
 {
-    // In this order: a signal in between finds the grace settled.
-    graceSettled = 1;
+    grace = LoopEnded;
     ::alarm(0);
 }
