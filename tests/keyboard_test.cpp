@@ -72,4 +72,20 @@ INSTANTIATE_TEST_SUITE_P(NoInitialFocusAndNoDefaultButton, InertKeysTest,
                              return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
                          });
 
+// Escape does nothing, not even to a press under way: Qt's button lets go
+// of a held Space on Escape, and the press then never ends the program.
+TEST_F(NotifyTest, EscapeLeavesAPressUnderWayAlone)
+{
+    auto program = launch();
+    const xcb_window_t window = waitForWindow(*program);
+    const Image unfocused = settledCapture(window);
+    x->pressChord({keysym::Tab});
+    const Image focused = settledCapture(window, [&](const Image &image) { return image.pixels != unfocused.pixels; });
+    x->holdKey(keysym::Space);
+    settledCapture(window, [&](const Image &image) { return image.pixels != focused.pixels; });
+    x->pressChord({keysym::Escape});
+    x->releaseKey(keysym::Space);
+    expectOrderlyExit(*program);
+}
+
 } // namespace
