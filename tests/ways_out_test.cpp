@@ -1,11 +1,10 @@
 // Every way a person or a script can end the notification gives status 0.
 #include "support/notify_fixture.h"
+#include "support/stalling_cursor_theme.h"
 #include "support/wait.h"
 
 #include <atomic>
 #include <csignal>
-#include <filesystem>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -177,19 +176,7 @@ TEST_P(StuckMainThreadTest, SignalStillEndsItWithStatusZero)
     std::unique_ptr<ChildProcess> program;
     switch (row.stall) {
     case Stall::CursorFileIsAFifo: {
-        // The theme named as a way out of the icon folders, its cursors
-        // FIFOs that nobody ever writes.
-        const auto theme = scratch.path() / "stalling-theme";
-        std::filesystem::create_directories(theme / "cursors");
-        for (const char *cursor : {"left_ptr", "default", "arrow", "top_left_arrow"}) {
-            ASSERT_EQ(mkfifo((theme / "cursors" / cursor).c_str(), 0644), 0);
-        }
-        std::string outOfTheIconFolders;
-        for (int level = 0; level < 16; ++level) {
-            outOfTheIconFolders += "../";
-        }
-        x->setRootProperty("RESOURCE_MANAGER",
-                           "Xcursor.theme:\t" + outOfTheIconFolders + theme.relative_path().string() + "\n");
+        x->setRootProperty("RESOURCE_MANAGER", resourcesNamingAStallingCursorTheme(scratch.path()));
         if (row.alarmBlockedByTheCaller) {
             program = start({"/usr/bin/python3", "-c",
                              "import os, signal, sys\n"

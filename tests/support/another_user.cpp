@@ -27,8 +27,6 @@ bool AnotherUser::canBePlayed()
     return geteuid() == 0;
 }
 
-AnotherUser::AnotherUser() = default;
-
 std::vector<std::string> AnotherUser::running(std::vector<std::string> command)
 {
     command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});

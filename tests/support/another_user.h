@@ -17,8 +17,6 @@ class AnotherUser
     // Only root can run a process as another user.
     static bool canBePlayed();
 
-    AnotherUser();
-
     const std::filesystem::path &folder() const { return shared.path(); }
 
     // The command, run as that user with no groups of ours.

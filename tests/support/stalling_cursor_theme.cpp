@@ -1,0 +1,22 @@
+#include "stalling_cursor_theme.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
+
+std::string resourcesNamingAStallingCursorTheme(const std::filesystem::path &folder)
+{
+    const auto theme = folder / "stalling-theme";
+    std::filesystem::create_directories(theme / "cursors");
+    for (const char *cursor : {"left_ptr", "default", "arrow", "top_left_arrow"}) {
+        if (mkfifo((theme / "cursors" / cursor).c_str(), 0644) != 0 && errno != EEXIST) {
+            throw std::runtime_error(std::string("mkfifo failed: ") + std::strerror(errno));
+        }
+    }
+    std::string outOfTheIconFolders;
+    for (int level = 0; level < 16; ++level) {
+        outOfTheIconFolders += "../";
+    }
+    return "Xcursor.theme:\t" + outOfTheIconFolders + theme.relative_path().string() + "\n";
+}
