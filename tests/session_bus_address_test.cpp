@@ -1,6 +1,7 @@
 // The bus addresses a display publishes: the address property another
 // client of the display wrote, and the bus it names.
 #include "outside_data/bus_address.h"
+#include "start/libdbus_opens_only_checked_buses.h"
 #include "support/another_user.h"
 #include "support/child_process.h"
 #include "support/wait.h"
@@ -250,6 +251,93 @@ TEST_F(UsersOwnBusTest, AnotherUsersBusCountsAsNone)
     const std::string abstract = lastBusAddress();
     EXPECT_EQ(usersOwnBusAddress(abstract, kGenerousDeadline), "")
         << "the bus of user 65534 at " << abstract << " was taken";
+}
+
+// libdbus opens buses by address through the program's gate. Each of its
+// three rules alone, with the others in place.
+class LibdbusGateTest : public UsersOwnBusTest
+{
+  protected:
+    // The connection's socket, or -1 where the open failed; ERROR says why.
+    int opened(const std::string &address)
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        DBusConnection *connection = dbus_connection_open_private(address.c_str(), &error);
+        refusal = dbus_error_is_set(&error) ? error.name : "";
+        dbus_error_free(&error);
+        if (connection == nullptr) {
+            return -1;
+        }
+        connections.push_back(connection);
+        int socket = -1;
+        return dbus_connection_get_socket(connection, &socket) ? socket : -1;
+    }
+
+    ~LibdbusGateTest() override
+    {
+        for (DBusConnection *connection : connections) {
+            dbus_connection_close(connection);
+            dbus_connection_unref(connection);
+        }
+        letLibdbusOpenOnlyCheckedBuses({}, {});
+    }
+
+    std::string refusal;
+    std::vector<DBusConnection *> connections;
+};
+
+// Qt 6.4 reads the root window's AT_SPI_BUS again itself: the text the start
+// checked opens the socket it checked, whatever the path names by then.
+TEST_F(LibdbusGateTest, TheTextThatWasCheckedOpensTheCheckedSocket)
+{
+    const pid_t checked = startBus("checked", "unix:path=" + (scratch.path() / "checked-bus").string());
+    const pid_t swappedIn = startBus("swapped-in", "unix:path=" + (scratch.path() / "other-bus").string());
+    const auto link = scratch.path() / "link";
+    std::filesystem::create_symlink(scratch.path() / "checked-bus", link);
+    const std::string published = "unix:path=" + link.string();
+    const std::string pinned = usersOwnBusAddress(published, kGenerousDeadline);
+    ASSERT_NE(pinned, "");
+    std::filesystem::create_symlink(scratch.path() / "other-bus", scratch.path() / "new-link");
+    std::filesystem::rename(scratch.path() / "new-link", link);
+
+    letLibdbusOpenOnlyCheckedBuses({}, {{published, pinned}});
+    const int socket = opened(published);
+    ASSERT_GE(socket, 0) << refusal;
+    EXPECT_EQ(listenerOf(socket), checked) << "opened the bus swapped in (" << swappedIn << ")";
+}
+
+// A name can change hands between the check and libdbus's connect: what the
+// gate lets through must still end at one of the user's own processes.
+TEST_F(LibdbusGateTest, ACheckedNameAnotherUserNowListensOnIsClosedBeforeAWordIsSaid)
+{
+    if (!AnotherUser::canBePlayed()) {
+        GTEST_SKIP() << "starting a bus as another user needs root";
+    }
+    const AnotherUser nobody;
+    startBus("nobody-abstract", "unix:abstract=" + (nobody.folder() / "abstract-bus").string(),
+             AnotherUser::running({}));
+    const std::string address = lastBusAddress();
+    ASSERT_NE(address, "");
+
+    letLibdbusOpenOnlyCheckedBuses({}, {{address, address}});
+    EXPECT_LT(opened(address), 0) << "the bus of user 65534 at " << address << " was opened";
+    EXPECT_EQ(refusal, DBUS_ERROR_ACCESS_DENIED);
+}
+
+// The caller's own addresses open as given; any other is checked first.
+TEST_F(LibdbusGateTest, OnlyTheCallersOwnAddressesSkipTheCheck)
+{
+    const auto path = scratch.path() / "never-answers";
+    listenAt(path, 16);
+    const std::string silent = "unix:path=" + path.string();
+
+    letLibdbusOpenOnlyCheckedBuses({}, {});
+    EXPECT_LT(opened(silent), 0) << "a socket that never answers was opened unchecked";
+    EXPECT_EQ(refusal, DBUS_ERROR_BAD_ADDRESS);
+
+    letLibdbusOpenOnlyCheckedBuses({silent}, {});
+    EXPECT_GE(opened(silent), 0) << "the caller's own address was refused: " << refusal;
 }
 
 // What is not a bus that answers counts as none, and is left at once or at

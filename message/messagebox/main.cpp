@@ -3,15 +3,12 @@
 #include "fonts/register_only_the_fonts_the_window_uses.h"
 #include "look/desktop_look_without_gtk.h"
 #include "messages/toolkit_messages.h"
-#include "start/choose_platform.h"
+#include "start/apply_start_plan.h"
 #include "start/display_before_the_toolkit.h"
-#include "start/find_session_bus_without_launching_one.h"
 #include "start/forbid_starting_programs.h"
-#include "start/hand_qt_the_users_accessibility_bus.h"
-#include "start/keep_gtk_off_the_accessibility_bus.h"
-#include "start/leave_the_desktop_portal_unstarted.h"
-#include "start/libdbus_opens_only_checked_buses.h"
 #include "start/standard_streams_open.h"
+#include "start/start_plan.h"
+#include "start/start_readings.h"
 #include "window/accessible_notification.h"
 #include "window/keys_that_never_press.h"
 #include "window/minimum_height_follows_width.h"
@@ -30,18 +27,21 @@ int main()
     forbidStartingPrograms();
     handleToolkitMessages();
 
-    // What Qt, GTK and libdbus are told before Qt starts.
-    letLibdbusOpenOnlyCheckedBuses();
-    const Platform platform = chooseX11OrWaylandUnlessAnotherPlatformIsChosen();
-    keepGtkOffTheAccessibilityBus();
-    leaveTheDesktopPortalUnstarted();
+    // What Qt, GTK and libdbus are told before Qt starts: read what the
+    // plan asks for, decide, then apply it in one place.
     std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded> gtkThemeUnloaded;
     {
         // Our one look at the display before Qt's, closed before Qt connects.
         DisplayBeforeTheToolkit display;
-        const SessionBus bus = findSessionBusWithoutLaunchingOne(display);
-        handQtTheUsersOwnAccessibilityBus(display, platform, bus);
-        gtkThemeUnloaded = DesktopLookWithoutGtk::keepGtkThemeUnloaded(platform == Platform::X11, bus, display);
+        StartReadings readings = readTheCaller();
+        StartPlan plan = planTheStart(readings);
+        while (plan.readingNeeded != NextReading::Nothing) {
+            readTheNext(plan.readingNeeded, readings, display);
+            plan = planTheStart(readings);
+        }
+        applyStartPlan(plan);
+        gtkThemeUnloaded =
+            DesktopLookWithoutGtk::keepGtkThemeUnloaded(plan.platform == Platform::X11, plan.sessionBus, display);
     }
     const auto application = connectToTheDisplay();
     // Sets the font now, and asks the portal for the Dark style while the

@@ -226,7 +226,7 @@ void registerOnlyTheFontsTheWindowUses()
     // substitution), which would otherwise load one of its own.
     FcConfigSetCurrent(config.get());
     // The choice below copies Qt's question to fontconfig.
-    if (!runningQtAsksFontconfigAsRead()) {
+    if (!asksFontconfigAsRead(runningQtVersion())) {
         return;
     }
     std::set<std::pair<QString, QFont::StyleHint>> requests;

@@ -182,13 +182,13 @@ DesktopLookWithoutGtk::keepGtkThemeUnloaded(bool onX11, SessionBus bus, DisplayB
         !qtPluginInstalled(QStringLiteral("platformthemes"), {QStringLiteral("libqgtk3.so")})) {
         return std::nullopt;
     }
-    const QtGtkThemeLook look = gtkThemeLookOfTheRunningQt();
+    const QtGtkThemeLook look = gtkThemeLookOf(runningQtVersion());
     if (look == QtGtkThemeLook::NotRead) {
         // Where this Qt loads its theme was not read either: wherever any Qt
         // that was read does, GTK must still not read a settings file forever.
         return qtWouldLoadGtkTheme(gtkDesktopsOfAnyQtRead()) ? leftToQtUnlessGtkWouldStall(bus) : std::nullopt;
     }
-    if (!qtWouldLoadGtkTheme(gtkDesktopsOfTheRunningQt())) {
+    if (!qtWouldLoadGtkTheme(gtkDesktopsOf(runningQtVersion()))) {
         return std::nullopt;
     }
     GtkThemeUnloaded unloaded;

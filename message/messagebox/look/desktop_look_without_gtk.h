@@ -6,7 +6,7 @@
 #include "look/dark_style_preference.h"
 #include "look/gtk_settings.h"
 #include "start/display_before_the_toolkit.h"
-#include "start/find_session_bus_without_launching_one.h"
+#include "start/start_plan.h"
 
 #include <optional>
 

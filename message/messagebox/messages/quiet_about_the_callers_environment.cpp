@@ -7,7 +7,7 @@
 
 bool isNoticeAboutTheCallersEnvironment(const char *category, const QString &text)
 {
-    if (!runningQtWordsItsMessagesAsRead()) {
+    if (!wordsItsMessagesAsRead(runningQtVersion())) {
         return false;
     }
     // Said without a category of their own.

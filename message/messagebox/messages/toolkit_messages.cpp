@@ -144,7 +144,7 @@ void onAbort(int)
 bool saysConnectionFailed(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     // The X11 platform's, before its fatal "no platform plugin".
-    return runningQtWordsItsMessagesAsRead() && type == QtWarningMsg && qstrcmp(context.category, "qt.qpa.xcb") == 0 &&
+    return wordsItsMessagesAsRead(runningQtVersion()) && type == QtWarningMsg && qstrcmp(context.category, "qt.qpa.xcb") == 0 &&
            text.startsWith(QLatin1String("could not connect to display"));
 }
 
@@ -152,7 +152,7 @@ bool saysConnectionFailed(QtMsgType type, const QMessageLogContext &context, con
 // it (a critical message in Qt 6.4, a warning in 6.8 and 6.11).
 bool saysWaylandConnectionFailed(QtMsgType type, const QString &text)
 {
-    return runningQtWordsItsMessagesAsRead() && (type == QtCriticalMsg || type == QtWarningMsg) &&
+    return wordsItsMessagesAsRead(runningQtVersion()) && (type == QtCriticalMsg || type == QtWarningMsg) &&
            text.startsWith(QLatin1String("Failed to create wl_display"));
 }
 

@@ -8,13 +8,14 @@
 // X properties and selections (read before and while the window shows):
 // - _DBUS_SESSION_BUS_SELECTION_<user>_<machine>'s _DBUS_SESSION_BUS_ADDRESS
 //   (us, where the environment names no bus): one local unix: bus of the
-//   user's own that answers, pinned (start/find_session_bus...,
-//   outside_data/bus_address.h).
+//   user's own that answers, pinned (start/start_readings.h,
+//   start/find_session_bus..., outside_data/bus_address.h).
 // - the root window's AT_SPI_BUS (Qt's accessibility bridge, where it has a
 //   session bus): the same rule, read by us first and handed to Qt, or
 //   replaced by no bus (start/hand_qt_the_users_accessibility_bus.h). Where
 //   it is absent when we read it, and on Qt 6.4, Qt reads it again itself
-//   a moment later: what it then connects to is checked as libdbus opens it
+//   a moment later: the text we checked opens the socket we pinned, and any
+//   other is checked as libdbus opens it
 //   (start/libdbus_opens_only_checked_buses.h).
 // - _XSETTINGS_S0's _XSETTINGS_SETTINGS (us, and GTK where it loads):
 //   theme name, font name and size, DPI, read as data; font sizes kept

@@ -7,11 +7,6 @@
 
 namespace {
 
-struct Minor {
-    int major;
-    int minor;
-};
-
 // Builds that prove the program on a Qt no rule knows define this: every
 // rule then names no version.
 #ifdef BREVANTO_NO_QT_VERSION_KNOWN
@@ -20,12 +15,10 @@ constexpr bool kRulesApply = false;
 constexpr bool kRulesApply = true;
 #endif
 
-// The Qt that runs, which may be newer than the one the program was built with.
-bool runningQtIsOneOf(std::initializer_list<Minor> versions)
+bool isOneOf(QtVersion qt, std::initializer_list<QtVersion> versions)
 {
-    const QVersionNumber running = QLibraryInfo::version();
-    for (const Minor &version : versions) {
-        if (kRulesApply && running.majorVersion() == version.major && running.minorVersion() == version.minor) {
+    for (const QtVersion &version : versions) {
+        if (qt.major == version.major && qt.minor == version.minor) {
             return true;
         }
     }
@@ -34,13 +27,22 @@ bool runningQtIsOneOf(std::initializer_list<Minor> versions)
 
 } // namespace
 
-QtGtkThemeLook gtkThemeLookOfTheRunningQt()
+QtVersion runningQtVersion()
+{
+    if (!kRulesApply) {
+        return {};
+    }
+    const QVersionNumber running = QLibraryInfo::version();
+    return {running.majorVersion(), running.minorVersion()};
+}
+
+QtGtkThemeLook gtkThemeLookOf(QtVersion qt)
 {
     // 6.4: src/plugins/platformthemes/gtk3/qgtk3theme.cpp has no palette()
     // of its own, so QGnomeTheme's (qgenericunixthemes.cpp) is Fusion's, and
     // QGnomeThemePrivate::configureFonts splits the GTK font name at its last
     // space, the size cut to whole points (QFont(name, size)).
-    if (runningQtIsOneOf({{6, 4}})) {
+    if (isOneOf(qt, {{6, 4}})) {
         return QtGtkThemeLook::FusionPalette;
     }
     // 6.8 and 6.11: QGtk3Theme::palette() and font() come from QGtk3Storage
@@ -49,7 +51,7 @@ QtGtkThemeLook gtkThemeLookOfTheRunningQt()
     // gtk-font-name (qgtk3interface.cpp, QGtk3Interface::font). 6.11 only
     // moved the portal's colour-scheme question to QGnomePortalInterface,
     // which the program answers the same way (dark_style_preference.h).
-    if (runningQtIsOneOf({{6, 8}, {6, 11}})) {
+    if (isOneOf(qt, {{6, 8}, {6, 11}})) {
         return QtGtkThemeLook::ThemeColours;
     }
     return QtGtkThemeLook::NotRead;
@@ -59,13 +61,13 @@ QtGtkThemeLook gtkThemeLookOfTheRunningQt()
 const char *const qt64GtkDesktops[] = {"GNOME", "X-CINNAMON", "UNITY", "MATE", "XFCE", "LXDE", nullptr};
 const char *const qt68GtkDesktops[] = {"GNOME", "X-CINNAMON", "PANTHEON", "UNITY", "MATE", "XFCE", "LXDE", nullptr};
 
-const char *const *gtkDesktopsOfTheRunningQt()
+const char *const *gtkDesktopsOf(QtVersion qt)
 {
     static const char *const none[] = {nullptr};
-    if (runningQtIsOneOf({{6, 4}})) { // qgenericunixthemes.cpp
+    if (isOneOf(qt, {{6, 4}})) { // qgenericunixthemes.cpp
         return qt64GtkDesktops;
     }
-    if (runningQtIsOneOf({{6, 8}, {6, 11}})) { // 6.8: qgenericunixthemes.cpp; 6.11: qgenericunixtheme.cpp
+    if (isOneOf(qt, {{6, 8}, {6, 11}})) { // 6.8: qgenericunixthemes.cpp; 6.11: qgenericunixtheme.cpp
         return qt68GtkDesktops;
     }
     return none;
@@ -76,25 +78,25 @@ const char *const *gtkDesktopsOfAnyQtRead()
     return qt68GtkDesktops; // 6.4's and one more
 }
 
-bool runningQtAsksFontconfigAsRead()
+bool asksFontconfigAsRead(QtVersion qt)
 {
     // src/gui/text/unix/qfontconfigdatabase.cpp, fallbacksForFamily: the
     // same for every script but emoji (6.11 adds a colour request there).
-    return runningQtIsOneOf({{6, 4}, {6, 8}, {6, 11}});
+    return isOneOf(qt, {{6, 4}, {6, 8}, {6, 11}});
 }
 
-bool runningQtWordsItsMessagesAsRead()
+bool wordsItsMessagesAsRead(QtVersion qt)
 {
     // src/plugins/platforms/xcb/qxcbconnection_basic.cpp ("could not connect
     // to display"), src/corelib/io/qstandardpaths_unix.cpp (runtime folder),
     // src/corelib/kernel/qcoreapplication.cpp (locale, 6.8 and 6.11).
-    return runningQtIsOneOf({{6, 4}, {6, 8}, {6, 11}});
+    return isOneOf(qt, {{6, 4}, {6, 8}, {6, 11}});
 }
 
-bool runningQtTurnsOnForTheAccessibilityBusItIsGiven()
+bool turnsOnForTheAccessibilityBusItIsGiven(QtVersion qt)
 {
     // src/gui/accessible/linux/qspiaccessiblebridge.cpp: 6.8 and 6.11 look
     // again once the bridge listens (QTimer::singleShot in its constructor);
     // 6.4's dbusconnection.cpp says it is on before anyone listens.
-    return runningQtIsOneOf({{6, 8}, {6, 11}});
+    return isOneOf(qt, {{6, 8}, {6, 11}});
 }

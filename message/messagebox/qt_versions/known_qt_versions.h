@@ -11,8 +11,23 @@
 // the minor versions between were not read and no rule claims them. On a Qt that a rule does not name, the code that
 // follows the rule stands aside and Qt does that job itself.
 //
+// Every rule takes the Qt version as a parameter, so that the start plan's
+// tables (tests/start_plan_test.cpp) prove each rule on the versions read
+// and on one no rule knows, without a program built for that.
+//
 // When a new Qt comes: read the files each rule names in its source, add the
-// version to the rules it still follows, and run the tests on it.
+// version to the rules it still follows, add it to the plan tables' versions,
+// and run the tests on it.
+
+// A Qt version as its major and minor numbers; {0, 0} where none is known.
+struct QtVersion {
+    int major = 0;
+    int minor = 0;
+};
+
+// The Qt that runs, which may be newer than the one the program was built
+// with.
+QtVersion runningQtVersion();
 
 // The look Qt's GTK 3 platform theme gives the window.
 enum class QtGtkThemeLook {
@@ -20,24 +35,24 @@ enum class QtGtkThemeLook {
     FusionPalette, // Qt's Fusion palette; the font name split at its last space
     ThemeColours,  // the GTK theme's own colours; the font name as Pango reads it
 };
-QtGtkThemeLook gtkThemeLookOfTheRunningQt();
+QtGtkThemeLook gtkThemeLookOf(QtVersion qt);
 
 // The desktops (XDG_CURRENT_DESKTOP's names, upper case) for which Qt loads
 // its GTK 3 theme; empty where not read.
-const char *const *gtkDesktopsOfTheRunningQt();
+const char *const *gtkDesktopsOf(QtVersion qt);
 // Every desktop for which some Qt that was read loads it.
 const char *const *gtkDesktopsOfAnyQtRead();
 
 // Whether Qt asks fontconfig for a Latin text's font as read: the family, a
 // weak generic family for the style hint, the default language, then
 // fontconfig's own substitutions.
-bool runningQtAsksFontconfigAsRead();
+bool asksFontconfigAsRead(QtVersion qt);
 
 // Whether Qt's messages read as copied: "could not connect to display" from
 // the X11 platform, and its notices about the caller's locale and runtime
 // folder.
-bool runningQtWordsItsMessagesAsRead();
+bool wordsItsMessagesAsRead(QtVersion qt);
 
 // Whether Qt's accessibility bridge turns on for a bus named in
 // AT_SPI_BUS_ADDRESS (where not, it connects there and stays off).
-bool runningQtTurnsOnForTheAccessibilityBusItIsGiven();
+bool turnsOnForTheAccessibilityBusItIsGiven(QtVersion qt);

@@ -1,9 +1,5 @@
 #pragma once
 
-// start/: what the process settles before Qt starts: its standard streams, what
-// it may run, which platform Qt uses, the session bus, and what Qt and GTK are
-// told through the environment they read.
-
 // This is an X11 program. In a Wayland session the toolkit would try its
 // Wayland platform first: without that plugin installed it prints a warning
 // at every start, and with it the window draws its own title bar, which cuts
@@ -16,6 +12,8 @@
 // Can go when Qt stops preferring its Wayland platform in a Wayland session
 // (Qt 6.4, 6.8 and 6.11 prefer it), or when the window is meant to draw its own
 // title bar.
+
+#include <string>
 
 enum class Platform {
     UsersChoice,
@@ -31,9 +29,13 @@ struct PlatformSituation {
     bool waylandPlatformInstalled = false; // Qt's Wayland plugin
 };
 
-Platform platformFor(const PlatformSituation &situation);
+// The platform that shows the window. A user's choice of "xcb" is X11.
+Platform platformFor(const PlatformSituation &situation, const std::string &usersChoice = {});
 
-// Must be called before the application object is created. When no platform
-// can show the window, says so on standard error and exits with status 1.
-// Returns the platform Qt will use: X11 also where the user chose it.
-Platform chooseX11OrWaylandUnlessAnotherPlatformIsChosen();
+// What Qt is told (QT_QPA_PLATFORM; empty: the user's choice stands), and
+// the line said where no platform can show the window (empty: none).
+std::string qtPlatformNameFor(Platform platform);
+std::string noPlatformLine(Platform platform);
+
+// Whether the platform depends on Qt's Wayland plugin being installed.
+bool waylandPlatformDecides(const PlatformSituation &situation);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "start/display_before_the_toolkit.h"
+#include "start/start_plan.h"
 
 // Without a session bus address, D-Bus "autolaunches" one: from the
 // toolkit's D-Bus thread it forks and runs dbus-launch, then waits for it
@@ -20,10 +20,11 @@
 // id that names the selection is libdbus's, as dbus-launch names it.
 //
 // Leaves a session bus the environment or the user's runtime directory
-// names alone. Must be called before any thread exists, since it sets an
-// environment variable, which libdbus reads. Says whether there is a bus.
+// names alone; only then is the display read.
 //
 // Can go when libdbus stops autolaunching without an address (1.14 and 1.16,
 // Debian 12, 13 and testing, still do).
-enum class SessionBus { Present, None };
-SessionBus findSessionBusWithoutLaunchingOne(DisplayBeforeTheToolkit &display);
+
+// Plans the session bus: whether there is one, and the address libdbus is
+// told; or the reading it needs first.
+NextReading planTheSessionBus(const StartReadings &readings, StartPlan &plan);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "start/choose_platform.h"
-#include "start/display_before_the_toolkit.h"
-#include "start/find_session_bus_without_launching_one.h"
+#include "start/start_plan.h"
 
 // On X11, when the environment names no accessibility bus, Qt's bridge
 // connects to the bus named in the root window's AT_SPI_BUS property, at
@@ -16,14 +14,17 @@
 // reader. When it names the user's own bus, Qt is handed the very socket
 // that was checked, where its bridge then turns on (6.8, 6.11); elsewhere
 // (6.4, whose bridge would stay off, and a Qt no rule knows) Qt reads the
-// property itself. An absent property, and an address the user's
-// environment gives, are left to Qt, which then asks the user's own session
-// bus. Whatever Qt reads itself is checked again as libdbus opens it
-// (start/libdbus_opens_only_checked_buses.h).
+// property itself, and libdbus opens the checked socket for that text
+// (start/libdbus_opens_only_checked_buses.h). An absent property, and an
+// address the user's environment gives, are left to Qt, which then asks the
+// user's own session bus.
 //
-// Must be called before any thread exists, since it sets an environment
-// variable. Qt reads the property only where it has a session bus.
+// Qt reads the property only on X11 and where it has a session bus, so only
+// then is it read here.
 //
 // Can go when Qt checks the accessibility bus it is given, or stops reading
 // it from the display (Qt 6.4, 6.8 and 6.11 read it).
-void handQtTheUsersOwnAccessibilityBus(DisplayBeforeTheToolkit &display, Platform platform, SessionBus bus);
+
+// Plans the accessibility bus Qt is told of, after the platform and the
+// session bus; or the reading it needs first.
+NextReading planTheAccessibilityBus(const StartReadings &readings, StartPlan &plan);

@@ -1,11 +1,8 @@
 #include "start/leave_the_desktop_portal_unstarted.h"
 
-#include <QByteArray>
-#include <QtGlobal>
-
-void leaveTheDesktopPortalUnstarted()
+void planTheDesktopPortalUnstarted(const StartReadings &readings, StartPlan &plan)
 {
-    if (!qEnvironmentVariableIsSet("QT_NO_XDG_DESKTOP_PORTAL")) {
-        qputenv("QT_NO_XDG_DESKTOP_PORTAL", QByteArrayLiteral("1"));
+    if (!readings.environment.portalSettingGiven) {
+        plan.environment.emplace_back("QT_NO_XDG_DESKTOP_PORTAL", "1");
     }
 }

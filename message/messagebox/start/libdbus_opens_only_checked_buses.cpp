@@ -9,12 +9,14 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // Filled before any thread exists; only read afterwards.
 std::vector<std::string> addressesGiven;
+std::vector<CheckedBus> addressesChecked;
 
 bool isGiven(const char *address)
 {
@@ -24,6 +26,18 @@ bool isGiven(const char *address)
         }
     }
     return false;
+}
+
+// The pinned address of a bus the start checked, named either way; empty
+// for any other.
+std::string checkedBefore(const char *address)
+{
+    for (const CheckedBus &bus : addressesChecked) {
+        if (bus.published == address || bus.pinned == address) {
+            return bus.pinned;
+        }
+    }
+    return {};
 }
 
 // Whether the process at the other end of the connection's socket is the
@@ -49,7 +63,10 @@ DBusConnection *openChecked(Open open, bool shared, const char *address, DBusErr
     if (address == nullptr || isGiven(address)) {
         return open(address, error);
     }
-    const std::string checked = usersOwnBusAddress(address, kPublishedBusAnswerMilliseconds);
+    std::string checked = checkedBefore(address);
+    if (checked.empty()) {
+        checked = usersOwnBusAddress(address, kPublishedBusAnswerMilliseconds);
+    }
     if (checked.empty()) {
         dbus_set_error_const(error, DBUS_ERROR_BAD_ADDRESS, "not one of the user's own buses");
         return nullptr;
@@ -70,18 +87,26 @@ DBusConnection *openChecked(Open open, bool shared, const char *address, DBusErr
 
 } // namespace
 
-void letLibdbusOpenOnlyCheckedBuses()
+std::vector<std::string> busesTheCallerGives(const CallersEnvironment &environment)
 {
-    for (const char *variable : {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"}) {
-        if (const char *value = std::getenv(variable); value != nullptr && *value != '\0') {
-            addressesGiven.emplace_back(value);
+    std::vector<std::string> given;
+    for (const std::string &address : {environment.sessionBus, environment.accessibilityBus}) {
+        if (!address.empty()) {
+            given.push_back(address);
         }
     }
     // What libdbus itself makes of the runtime directory when the
     // environment names no session bus.
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-        addressesGiven.push_back("unix:path=" + escapedBusAddressValue(std::string(runtime) + "/bus"));
+    if (!environment.runtimeDirectory.empty()) {
+        given.push_back("unix:path=" + escapedBusAddressValue(environment.runtimeDirectory + "/bus"));
     }
+    return given;
+}
+
+void letLibdbusOpenOnlyCheckedBuses(std::vector<std::string> given, std::vector<CheckedBus> checked)
+{
+    addressesGiven = std::move(given);
+    addressesChecked = std::move(checked);
 }
 
 // libdbus's two calls that open a connection by address, in place of its own.
