@@ -362,3 +362,28 @@ TEST_F(SessionTest, RepeatedStartsWithoutASessionBusAllShowTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+// Asked through Qt's own logging rules, the program says what its start
+// decided, for a bug report; what other programs wrote there (here a font
+// name in GTK's settings) goes out as text, never as a terminal control.
+TEST_F(SessionTest, SaysItsStartPlanWhereAskedWithControlCharactersShown)
+{
+    const auto config = scratch.path() / "config";
+    std::filesystem::create_directories(config / "gtk-3.0");
+    std::ofstream(config / "gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name=DejaVu\x1b[31mSans 10\n";
+    auto program = launch({}, with(programEnvironment(), {{"XDG_CURRENT_DESKTOP", "GNOME"},
+                                                          {"XDG_CONFIG_HOME", config.string()},
+                                                          {"QT_LOGGING_RULES", "brevanto.start.debug=true"}}));
+    waitForWindow(*program);
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+    const std::string said = program->standardError();
+    EXPECT_NE(said.find("brevanto.start: platform: X11\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("brevanto.start: tells QT_QPA_PLATFORM=xcb\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("font \"DejaVu\\x1b[31mSans 10\""), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << "a control character went out as it was";
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 
 #include <dbus/dbus.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,51 +17,95 @@
 namespace {
 
 using Told = std::map<std::string, std::string>;
+using R = NextReading;
 
 constexpr QtVersion kQt64 = {6, 4};
 constexpr QtVersion kQt68 = {6, 8};
 constexpr QtVersion kQt611 = {6, 11};
 constexpr QtVersion kQtNoRuleKnows = {6, 12};
 
-// What the readers would find.
-struct World {
-    bool usersBusInRuntimeDirectory = false;
-    bool waylandPlatformInstalled = false;
-    PublishedBus sessionBusOnTheDisplay;
-    PublishedBus accessibilityBusOnTheRoot;
-};
+const std::string kPinned = "unix:path=/proc/self/fd/7";
 
-World world(bool usersBusInRuntimeDirectory, bool waylandPlatformInstalled = false,
-            PublishedBus sessionBusOnTheDisplay = {}, PublishedBus accessibilityBusOnTheRoot = {})
+PublishedBus published(std::string text, std::string checked)
 {
-    return {usersBusInRuntimeDirectory, waylandPlatformInstalled, std::move(sessionBusOnTheDisplay),
-            std::move(accessibilityBusOnTheRoot)};
+    PublishedBus bus;
+    bus.present = true;
+    bus.published = std::move(text);
+    bus.checked = std::move(checked);
+    return bus;
 }
 
-const std::string kPinned = "unix:path=/proc/self/fd/7";
-const PublishedBus kNothingPublished = {};
-const PublishedBus kUsersOwnBus = {true, "unix:path=/tmp/dbus-Xk2p,guid=0123456789abcdef0123456789abcdef", kPinned};
-const PublishedBus kRefused = {true, "unixexec:path=/usr/bin/touch,argv1=/tmp/ran", ""};
-const CallersEnvironment kX11Session = {"", ":1", "", "unix:path=/run/user/1000/bus", "", "/run/user/1000", false};
+const PublishedBus kUsersOwnBus = published("unix:path=/tmp/dbus-Xk2p,guid=0123456789abcdef0123456789abcdef", kPinned);
+const PublishedBus kRefused = published("unixexec:path=/usr/bin/touch,argv1=/tmp/ran", "");
 
-CallersEnvironment with(CallersEnvironment environment, void (*change)(CallersEnvironment &))
+GtkSettings gtkSettings(const char *font, const char *theme, bool preferDark = false)
 {
-    change(environment);
-    return environment;
+    GtkSettings settings;
+    settings.fontName = QString::fromUtf8(font);
+    settings.themeName = QString::fromUtf8(theme);
+    settings.preferDarkTheme = preferDark;
+    return settings;
+}
+
+// The look a row expects: the GTK theme kept unloaded, and drawn so.
+LookWithoutGtk drawn(bool themeColours, const char *font, bool dark = false,
+                     LookWithoutGtk::Contrast contrast = LookWithoutGtk::Contrast::Normal, bool askThePortal = true)
+{
+    LookWithoutGtk look;
+    look.themeColours = themeColours;
+    look.fontName = QString::fromUtf8(font);
+    look.dark = dark;
+    look.contrast = contrast;
+    look.askThePortal = askThePortal;
+    return look;
 }
 
 struct PlanRow {
     std::string name;
-    QtVersion qt;
-    CallersEnvironment caller;
-    World world;
+    QtVersion qt = kQt68;
+    // The caller: an X11 session with a session bus, on no desktop.
+    CallersEnvironment caller = {"", ":1", "", "unix:path=/run/user/1000/bus", "", "/run/user/1000", false};
+    // What the readers would find; the look's environment is read at once.
+    bool usersBusInRuntimeDirectory = false;
+    bool waylandPlatformInstalled = false;
+    PublishedBus sessionBusOnTheDisplay;
+    PublishedBus accessibilityBusOnTheRoot;
+    LookReadings look = withGtkThemeInstalled(false);
+
     std::vector<NextReading> read; // what the plan asked for, in order
-    Platform platform;
-    bool fails;
-    SessionBus bus;
-    Told told;                        // besides NO_AT_BRIDGE=1, which every plan that shows a window tells GTK
-    std::vector<std::string> checked; // the published texts libdbus may open through a pinned socket
+    Platform platform = Platform::X11;
+    bool fails = false;
+    SessionBus bus = SessionBus::Present;
+    // Besides NO_AT_BRIDGE=1, which every plan that shows a window tells GTK.
+    Told told = {{"QT_QPA_PLATFORM", "xcb"}, {"QT_NO_XDG_DESKTOP_PORTAL", "1"}};
+    std::vector<std::string> checked; // published texts libdbus may open through a pinned socket
+    std::optional<LookWithoutGtk> drawnWithoutGtk;
+    // Whether Qt's messages and its question to fontconfig are the ones
+    // copied: on every Qt whose source was read.
+    bool qtCopied = true;
+
+    static LookReadings withGtkThemeInstalled(bool installed)
+    {
+        LookReadings look;
+        look.qtGtkThemeInstalled = installed;
+        look.flatpak = false;
+        look.gtkSettings = gtkSettings("Sans 10", "Adwaita");
+        look.gtkThemeFolderFound = false;
+        look.settingsDaemonForeign = false;
+        look.gtkWouldStall = false;
+        return look;
+    }
 };
+
+PlanRow row(std::string name, QtVersion qt, const std::function<void(PlanRow &)> &setUp)
+{
+    PlanRow planRow;
+    planRow.name = std::move(name);
+    planRow.qt = qt;
+    planRow.qtCopied = qt.major != kQtNoRuleKnows.major || qt.minor != kQtNoRuleKnows.minor;
+    setUp(planRow);
+    return planRow;
+}
 
 void PrintTo(const PlanRow &row, std::ostream *out)
 {
@@ -77,21 +122,45 @@ class StartPlanTest : public ::testing::TestWithParam<PlanRow>
         StartReadings readings;
         readings.qt = row.qt;
         readings.environment = row.caller;
-        readings.usersBusInRuntimeDirectory = row.world.usersBusInRuntimeDirectory;
+        readings.usersBusInRuntimeDirectory = row.usersBusInRuntimeDirectory;
+        LookReadings &look = readings.look;
+        look.platformTheme = row.look.platformTheme;
+        look.currentDesktop = row.look.currentDesktop;
+        look.kdeFullSession = row.look.kdeFullSession;
+        look.gnomeDesktopSession = row.look.gnomeDesktopSession;
+        look.desktopSession = row.look.desktopSession;
+        look.gtkThemeOverride = row.look.gtkThemeOverride;
+        look.snap = row.look.snap;
         StartPlan plan = planTheStart(readings);
-        while (plan.readingNeeded != NextReading::Nothing && read.size() < 8) {
+        while (plan.readingNeeded != NextReading::Nothing && read.size() < 16) {
             read.push_back(plan.readingNeeded);
             switch (plan.readingNeeded) {
-            case NextReading::WaylandPlatformInstalled:
-                readings.waylandPlatformInstalled = row.world.waylandPlatformInstalled;
+            case R::WaylandPlatformInstalled:
+                readings.waylandPlatformInstalled = row.waylandPlatformInstalled;
                 break;
-            case NextReading::PublishedSessionBus:
-                readings.publishedSessionBus = row.world.sessionBusOnTheDisplay;
+            case R::PublishedSessionBus:
+                readings.publishedSessionBus = row.sessionBusOnTheDisplay;
                 break;
-            case NextReading::PublishedAccessibilityBus:
-                readings.publishedAccessibilityBus = row.world.accessibilityBusOnTheRoot;
+            case R::PublishedAccessibilityBus:
+                readings.publishedAccessibilityBus = row.accessibilityBusOnTheRoot;
                 break;
-            case NextReading::Nothing:
+            case R::QtGtkTheme:
+                look.qtGtkThemeInstalled = row.look.qtGtkThemeInstalled;
+                look.flatpak = row.look.flatpak;
+                break;
+            case R::GtkSettings:
+                look.gtkSettings = row.look.gtkSettings;
+                break;
+            case R::GtkThemeFolder:
+                look.gtkThemeFolderFound = row.look.gtkThemeFolderFound;
+                break;
+            case R::SettingsDaemonOwner:
+                look.settingsDaemonForeign = row.look.settingsDaemonForeign;
+                break;
+            case R::GtkSettingsFilesStall:
+                look.gtkWouldStall = row.look.gtkWouldStall;
+                break;
+            case R::Nothing:
                 break;
             }
             plan = planTheStart(readings);
@@ -110,6 +179,8 @@ TEST_P(StartPlanTest, ReadsOnlyWhatItNeedsAndTellsTheToolkitsWhatTheSituationAsk
     EXPECT_EQ(plan.readingNeeded, NextReading::Nothing);
     EXPECT_EQ(plan.platform, row.platform);
     EXPECT_EQ(!plan.failure.empty(), row.fails) << plan.failure;
+    EXPECT_EQ(plan.qtMessagesAsRead, row.qtCopied);
+    EXPECT_EQ(plan.qtAsksFontconfigAsRead, row.qtCopied);
     if (row.fails) {
         EXPECT_TRUE(plan.environment.empty());
         return;
@@ -131,122 +202,85 @@ TEST_P(StartPlanTest, ReadsOnlyWhatItNeedsAndTellsTheToolkitsWhatTheSituationAsk
     // Going without a session bus is intended, so the theme's warning about
     // it is not shown.
     EXPECT_EQ(plan.loggingRules == "qt.qpa.theme.dbus.warning=false", row.bus == SessionBus::None);
+
+    ASSERT_EQ(plan.look.has_value(), row.drawnWithoutGtk.has_value()) << "whether GTK's theme is kept unloaded";
+    if (plan.look) {
+        const LookWithoutGtk &expected = *row.drawnWithoutGtk;
+        EXPECT_EQ(plan.look->themeColours, expected.themeColours);
+        EXPECT_EQ(plan.look->fontName.toStdString(), expected.fontName.toStdString());
+        EXPECT_EQ(plan.look->dark, expected.dark);
+        EXPECT_EQ(plan.look->contrast, expected.contrast);
+        EXPECT_EQ(plan.look->askThePortal, expected.askThePortal);
+    }
 }
 
-using R = NextReading;
 const R kA11y = R::PublishedAccessibilityBus;
 const R kSession = R::PublishedSessionBus;
 const R kWayland = R::WaylandPlatformInstalled;
-const Told kX11Told = {{"QT_QPA_PLATFORM", "xcb"}, {"QT_NO_XDG_DESKTOP_PORTAL", "1"}};
-
-Told plus(Told told, const Told &more)
-{
-    for (const auto &[name, value] : more) {
-        told[name] = value;
-    }
-    return told;
-}
+const R kTheme = R::QtGtkTheme;
+const R kSettings = R::GtkSettings;
+const R kFolder = R::GtkThemeFolder;
+const R kOwner = R::SettingsDaemonOwner;
+const R kStall = R::GtkSettingsFilesStall;
 
 // Where a Wayland session has no X server: the Wayland platform, or the
 // line that says what is missing. A platform the user chose stands.
 std::vector<PlanRow> platformRows()
 {
-    const auto wayland = [](CallersEnvironment &e) { e.waylandDisplay = "wayland-0"; };
-    const auto waylandOnly = [](CallersEnvironment &e) {
-        e.waylandDisplay = "wayland-0";
-        e.xDisplay.clear();
-    };
-    const auto noDisplay = [](CallersEnvironment &e) { e.xDisplay.clear(); };
-    const auto offscreen = [](CallersEnvironment &e) { e.qtPlatform = "offscreen"; };
-    const auto offscreenWaylandOnly = [](CallersEnvironment &e) {
-        e.qtPlatform = "offscreen";
-        e.waylandDisplay = "wayland-0";
-        e.xDisplay.clear();
-    };
-    const auto xcb = [](CallersEnvironment &e) { e.qtPlatform = "xcb"; };
     const Told portal = {{"QT_NO_XDG_DESKTOP_PORTAL", "1"}};
+    const Told wayland = {{"QT_QPA_PLATFORM", "wayland"}, {"QT_NO_XDG_DESKTOP_PORTAL", "1"}};
     return {
-        {"X11Session",
-         kQt68,
-         kX11Session,
-         world(false),
-         {kA11y},
-         Platform::X11,
-         false,
-         SessionBus::Present,
-         kX11Told,
-         {}},
-        {"WaylandSessionWithXwayland",
-         kQt68,
-         with(kX11Session, wayland),
-         world(false),
-         {kA11y},
-         Platform::X11,
-         false,
-         SessionBus::Present,
-         kX11Told,
-         {}},
-        {"WaylandSessionWithoutX",
-         kQt68,
-         with(kX11Session, waylandOnly),
-         world(false, true),
-         {kWayland},
-         Platform::Wayland,
-         false,
-         SessionBus::Present,
-         plus(portal, {{"QT_QPA_PLATFORM", "wayland"}}),
-         {}},
-        {"WaylandSessionWithoutXOrQtWayland",
-         kQt68,
-         with(kX11Session, waylandOnly),
-         world(false),
-         {kWayland},
-         Platform::NoneInstalled,
-         true,
-         SessionBus::None,
-         {},
-         {}},
+        row("X11Session", kQt68,
+            [](PlanRow &r) {
+                r.read = {kA11y, kTheme};
+            }),
+        row("WaylandSessionWithXwayland", kQt68,
+            [](PlanRow &r) {
+                r.caller.waylandDisplay = "wayland-0";
+                r.read = {kA11y, kTheme};
+            }),
+        row("WaylandSessionWithoutX", kQt68,
+            [&](PlanRow &r) {
+                r.caller.waylandDisplay = "wayland-0";
+                r.caller.xDisplay.clear();
+                r.waylandPlatformInstalled = true;
+                r.read = {kWayland};
+                r.platform = Platform::Wayland;
+                r.told = wayland;
+            }),
+        row("WaylandSessionWithoutXOrQtWayland", kQt68,
+            [](PlanRow &r) {
+                r.caller.waylandDisplay = "wayland-0";
+                r.caller.xDisplay.clear();
+                r.read = {kWayland};
+                r.platform = Platform::NoneInstalled;
+                r.fails = true;
+            }),
         // The X11 platform then says that DISPLAY is not set.
-        {"NoDisplayAtAll",
-         kQt68,
-         with(kX11Session, noDisplay),
-         world(false),
-         {kA11y},
-         Platform::X11,
-         false,
-         SessionBus::Present,
-         kX11Told,
-         {}},
-        {"UserChoseAPlatform",
-         kQt68,
-         with(kX11Session, offscreen),
-         world(false),
-         {},
-         Platform::UsersChoice,
-         false,
-         SessionBus::Present,
-         portal,
-         {}},
-        {"UserChoseAPlatformWithoutX",
-         kQt68,
-         with(kX11Session, offscreenWaylandOnly),
-         world(false),
-         {},
-         Platform::UsersChoice,
-         false,
-         SessionBus::Present,
-         portal,
-         {}},
-        {"UserChoseX11",
-         kQt68,
-         with(kX11Session, xcb),
-         world(false),
-         {kA11y},
-         Platform::X11,
-         false,
-         SessionBus::Present,
-         kX11Told,
-         {}},
+        row("NoDisplayAtAll", kQt68,
+            [](PlanRow &r) {
+                r.caller.xDisplay.clear();
+                r.read = {kA11y, kTheme};
+            }),
+        row("UserChoseAPlatform", kQt68,
+            [&](PlanRow &r) {
+                r.caller.qtPlatform = "offscreen";
+                r.platform = Platform::UsersChoice;
+                r.told = portal;
+            }),
+        row("UserChoseAPlatformWithoutX", kQt68,
+            [&](PlanRow &r) {
+                r.caller.qtPlatform = "offscreen";
+                r.caller.xDisplay.clear();
+                r.caller.waylandDisplay = "wayland-0";
+                r.platform = Platform::UsersChoice;
+                r.told = portal;
+            }),
+        row("UserChoseX11", kQt68,
+            [](PlanRow &r) {
+                r.caller.qtPlatform = "xcb";
+                r.read = {kA11y, kTheme};
+            }),
     };
 }
 
@@ -255,64 +289,47 @@ std::vector<PlanRow> platformRows()
 // otherwise none, which libdbus refuses at once instead of launching one.
 std::vector<PlanRow> sessionBusRows()
 {
-    const auto noBus = [](CallersEnvironment &e) { e.sessionBus.clear(); };
-    const auto noBusOnWayland = [](CallersEnvironment &e) {
-        e.sessionBus.clear();
-        e.xDisplay.clear();
-        e.waylandDisplay = "wayland-0";
+    const auto noBus = [](PlanRow &r) {
+        r.caller.sessionBus.clear();
+        r.told["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
+        r.bus = SessionBus::None;
     };
-    const Told disabled = {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
     return {
-        {"UsersBusInTheRuntimeDirectory",
-         kQt68,
-         with(kX11Session, noBus),
-         world(true),
-         {kA11y},
-         Platform::X11,
-         false,
-         SessionBus::Present,
-         kX11Told,
-         {}},
-        {"UsersOwnBusPublished",
-         kQt68,
-         with(kX11Session, noBus),
-         world(false, false, kUsersOwnBus),
-         {kSession, kA11y},
-         Platform::X11,
-         false,
-         SessionBus::Present,
-         plus(kX11Told, {{"DBUS_SESSION_BUS_ADDRESS", kPinned}}),
-         {kUsersOwnBus.published}},
-        {"RefusedBusPublished",
-         kQt68,
-         with(kX11Session, noBus),
-         world(false, false, kRefused),
-         {kSession},
-         Platform::X11,
-         false,
-         SessionBus::None,
-         plus(kX11Told, disabled),
-         {}},
-        {"NoBusAnywhere",
-         kQt68,
-         with(kX11Session, noBus),
-         world(false),
-         {kSession},
-         Platform::X11,
-         false,
-         SessionBus::None,
-         plus(kX11Told, disabled),
-         {}},
-        {"NoBusAnywhereOnWayland",
-         kQt68,
-         with(kX11Session, noBusOnWayland),
-         world(false, true),
-         {kWayland, kSession},
-         Platform::Wayland,
-         false,
-         SessionBus::None,
-         plus(disabled, {{"QT_QPA_PLATFORM", "wayland"}, {"QT_NO_XDG_DESKTOP_PORTAL", "1"}}),
-         {}},
+        row("UsersBusInTheRuntimeDirectory", kQt68,
+            [](PlanRow &r) {
+                r.caller.sessionBus.clear();
+                r.usersBusInRuntimeDirectory = true;
+                r.read = {kA11y, kTheme};
+            }),
+        row("UsersOwnBusPublished", kQt68,
+            [](PlanRow &r) {
+                r.caller.sessionBus.clear();
+                r.sessionBusOnTheDisplay = kUsersOwnBus;
+                r.read = {kSession, kA11y, kTheme};
+                r.told["DBUS_SESSION_BUS_ADDRESS"] = kPinned;
+                r.checked = {kUsersOwnBus.published};
+            }),
+        row("RefusedBusPublished", kQt68,
+            [&](PlanRow &r) {
+                noBus(r);
+                r.sessionBusOnTheDisplay = kRefused;
+                r.read = {kSession, kTheme};
+            }),
+        row("NoBusAnywhere", kQt68,
+            [&](PlanRow &r) {
+                noBus(r);
+                r.read = {kSession, kTheme};
+            }),
+        row("NoBusAnywhereOnWayland", kQt68,
+            [&](PlanRow &r) {
+                noBus(r);
+                r.caller.xDisplay.clear();
+                r.caller.waylandDisplay = "wayland-0";
+                r.waylandPlatformInstalled = true;
+                r.read = {kWayland, kSession};
+                r.platform = Platform::Wayland;
+                r.told["QT_QPA_PLATFORM"] = "wayland";
+            }),
     };
 }
 
@@ -323,8 +340,6 @@ std::vector<PlanRow> sessionBusRows()
 std::vector<PlanRow> accessibilityBusRows()
 {
     std::vector<PlanRow> rows;
-    const Told disabled = plus(kX11Told, {{"AT_SPI_BUS_ADDRESS", "disabled:"}});
-    const Told handed = plus(kX11Told, {{"AT_SPI_BUS_ADDRESS", kPinned}});
     struct Version {
         const char *name;
         QtVersion qt;
@@ -332,88 +347,259 @@ std::vector<PlanRow> accessibilityBusRows()
     };
     for (const Version &version : {Version{"Qt64", kQt64, false}, Version{"Qt68", kQt68, true},
                                    Version{"Qt611", kQt611, true}, Version{"QtNoRuleKnows", kQtNoRuleKnows, false}}) {
-        const auto named = [&](const char *what) { return std::string(what) + "_" + version.name; };
-        rows.push_back({named("UsersOwnAccessibilityBusPublished"),
-                        version.qt,
-                        kX11Session,
-                        world(false, false, {}, kUsersOwnBus),
-                        {kA11y},
-                        Platform::X11,
-                        false,
-                        SessionBus::Present,
-                        version.handsTheBusToQt ? handed : kX11Told,
-                        {kUsersOwnBus.published}});
-        rows.push_back({named("RefusedAccessibilityBusPublished"),
-                        version.qt,
-                        kX11Session,
-                        world(false, false, {}, kRefused),
-                        {kA11y},
-                        Platform::X11,
-                        false,
-                        SessionBus::Present,
-                        disabled,
-                        {}});
+        rows.push_back(
+            row(std::string("UsersOwnAccessibilityBusPublished_") + version.name, version.qt, [&](PlanRow &r) {
+                r.accessibilityBusOnTheRoot = kUsersOwnBus;
+                r.read = {kA11y, kTheme};
+                if (version.handsTheBusToQt) {
+                    r.told["AT_SPI_BUS_ADDRESS"] = kPinned;
+                }
+                r.checked = {kUsersOwnBus.published};
+            }));
+        rows.push_back(row(std::string("RefusedAccessibilityBusPublished_") + version.name, version.qt, [](PlanRow &r) {
+            r.accessibilityBusOnTheRoot = kRefused;
+            r.read = {kA11y, kTheme};
+            r.told["AT_SPI_BUS_ADDRESS"] = "disabled:";
+        }));
     }
-    const auto callerNamesIt = [](CallersEnvironment &e) { e.accessibilityBus = "unix:path=/run/user/1000/at-spi"; };
-    const auto noBus = [](CallersEnvironment &e) { e.sessionBus.clear(); };
-    rows.push_back({"CallerNamesTheAccessibilityBus",
-                    kQt68,
-                    with(kX11Session, callerNamesIt),
-                    world(false, false, {}, kRefused),
-                    {},
-                    Platform::X11,
-                    false,
-                    SessionBus::Present,
-                    kX11Told,
-                    {}});
-    rows.push_back({"NothingOnTheRoot",
-                    kQt68,
-                    kX11Session,
-                    world(false, false, {}, kNothingPublished),
-                    {kA11y},
-                    Platform::X11,
-                    false,
-                    SessionBus::Present,
-                    kX11Told,
-                    {}});
+    rows.push_back(row("CallerNamesTheAccessibilityBus", kQt68, [](PlanRow &r) {
+        r.caller.accessibilityBus = "unix:path=/run/user/1000/at-spi/bus_1";
+        r.accessibilityBusOnTheRoot = kRefused;
+        r.read = {kTheme};
+    }));
     // Qt reads the property only where it has a session bus.
-    rows.push_back({"NoSessionBus",
-                    kQt68,
-                    with(kX11Session, noBus),
-                    world(false, false, {}, kRefused),
-                    {kSession},
-                    Platform::X11,
-                    false,
-                    SessionBus::None,
-                    plus(kX11Told, {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}}),
-                    {}});
-    rows.push_back({"BothBusesPublished",
-                    kQt64,
-                    with(kX11Session, noBus),
-                    world(false, false, kUsersOwnBus, kUsersOwnBus),
-                    {kSession, kA11y},
-                    Platform::X11,
-                    false,
-                    SessionBus::Present,
-                    plus(kX11Told, {{"DBUS_SESSION_BUS_ADDRESS", kPinned}}),
-                    {kUsersOwnBus.published, kUsersOwnBus.published}});
+    rows.push_back(row("NoSessionBus", kQt68, [](PlanRow &r) {
+        r.caller.sessionBus.clear();
+        r.accessibilityBusOnTheRoot = kRefused;
+        r.read = {kSession, kTheme};
+        r.bus = SessionBus::None;
+        r.told["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
+    }));
+    rows.push_back(row("BothBusesPublished", kQt64, [](PlanRow &r) {
+        r.caller.sessionBus.clear();
+        r.sessionBusOnTheDisplay = kUsersOwnBus;
+        r.accessibilityBusOnTheRoot = kUsersOwnBus;
+        r.read = {kSession, kA11y, kTheme};
+        r.told["DBUS_SESSION_BUS_ADDRESS"] = kPinned;
+        r.checked = {kUsersOwnBus.published, kUsersOwnBus.published};
+    }));
     return rows;
 }
 
 // A caller who set QT_NO_XDG_DESKTOP_PORTAL, even empty, keeps it.
 std::vector<PlanRow> portalRows()
 {
-    const auto portalSet = [](CallersEnvironment &e) { e.portalSettingGiven = true; };
-    return {{"CallerSetThePortalSetting",
-             kQt68,
-             with(kX11Session, portalSet),
-             world(false),
-             {kA11y},
-             Platform::X11,
-             false,
-             SessionBus::Present,
-             {{"QT_QPA_PLATFORM", "xcb"}},
-             {}}};
+    return {row("CallerSetThePortalSetting", kQt68, [](PlanRow &r) {
+        r.caller.portalSettingGiven = true;
+        r.read = {kA11y, kTheme};
+        r.told.erase("QT_NO_XDG_DESKTOP_PORTAL");
+    })};
+}
+
+// Where Qt would load its GTK 3 theme: kept unloaded where the look it gives
+// is known on that Qt (Fusion's palette on 6.4, the GTK theme's colours on
+// 6.8 and 6.11), left to it elsewhere, and kept unloaded anyway wherever GTK
+// would stall on its settings files.
+std::vector<PlanRow> lookRows()
+{
+    const auto gnome = [](PlanRow &r, const GtkSettings &settings) {
+        r.look = PlanRow::withGtkThemeInstalled(true);
+        r.look.currentDesktop = "GNOME";
+        r.look.gtkSettings = settings;
+    };
+    const GtkSettings adwaita = gtkSettings("Cantarell 11", "Adwaita");
+    const GtkSettings arc = gtkSettings("Cantarell 11", "Arc");
+    using C = LookWithoutGtk::Contrast;
+    std::vector<PlanRow> rows = {
+        row("GnomeAdwaita_Qt64", kQt64,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.read = {kA11y, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(false, "Cantarell 11");
+            }),
+        row("GnomeAdwaita_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.read = {kA11y, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(true, "Cantarell 11");
+            }),
+        row("GnomeAdwaita_Qt611", kQt611,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.read = {kA11y, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(true, "Cantarell 11");
+            }),
+        row("GnomeAdwaita_QtNoRuleKnows", kQtNoRuleKnows,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.read = {kA11y, kTheme, kStall};
+            }),
+        row("GnomeGtkWouldStall_QtNoRuleKnows", kQtNoRuleKnows,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.look.gtkWouldStall = true;
+                r.read = {kA11y, kTheme, kStall, kSettings};
+                r.drawnWithoutGtk = drawn(false, "Cantarell 11");
+            }),
+        // A desktop no Qt that was read loads the theme for.
+        row("KdeGtkWouldStall_QtNoRuleKnows", kQtNoRuleKnows,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.look.currentDesktop = "KDE";
+                r.look.gtkWouldStall = true;
+                r.read = {kA11y, kTheme};
+            }),
+        row("Pantheon_Qt64", kQt64,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.look.currentDesktop = "Pantheon";
+                r.read = {kA11y, kTheme};
+            }),
+        row("Pantheon_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.look.currentDesktop = "Pantheon";
+                r.read = {kA11y, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(true, "Cantarell 11");
+            }),
+        row("XfceByItsSessionName_Qt64", kQt64,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.look.currentDesktop.clear();
+                r.look.desktopSession = "/usr/share/xsessions/xfce";
+                r.read = {kA11y, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(false, "Cantarell 11");
+            }),
+        row("KdeFullSession_Qt64", kQt64,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.look.currentDesktop.clear();
+                r.look.kdeFullSession = true;
+                r.look.desktopSession = "gnome";
+                r.read = {kA11y, kTheme};
+            }),
+        row("UserChoseAPlatformTheme", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.look.platformTheme = "gtk3";
+                r.read = {kA11y};
+            }),
+        row("Flatpak", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.look.flatpak = true;
+                r.read = {kA11y, kTheme};
+            }),
+        row("Snap", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.look.snap = true;
+                r.read = {kA11y, kTheme};
+            }),
+        row("QtGtkThemeNotInstalled", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.look.qtGtkThemeInstalled = false;
+                r.read = {kA11y, kTheme};
+            }),
+        row("InstalledThemeOfTheUsersDaemon_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, arc);
+                r.look.gtkThemeFolderFound = true;
+                r.read = {kA11y, kTheme, kSettings, kFolder, kOwner, kStall};
+            }),
+        row("InstalledThemeOfTheUsersDaemonGtkWouldStall_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, arc);
+                r.look.gtkThemeFolderFound = true;
+                r.look.gtkWouldStall = true;
+                r.read = {kA11y, kTheme, kSettings, kFolder, kOwner, kStall};
+                r.drawnWithoutGtk = drawn(false, "Cantarell 11");
+            }),
+        // GTK would load the modules that daemon names: drawn as a theme
+        // known here instead.
+        row("InstalledThemeOfAForeignDaemon_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, arc);
+                r.look.gtkThemeFolderFound = true;
+                r.look.settingsDaemonForeign = true;
+                r.read = {kA11y, kTheme, kSettings, kFolder, kOwner};
+                r.drawnWithoutGtk = drawn(true, "Cantarell 11");
+            }),
+        // GTK draws a theme it cannot find as Adwaita.
+        row("ThemeNotInstalled_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, arc);
+                r.read = {kA11y, kTheme, kSettings, kFolder};
+                r.drawnWithoutGtk = drawn(true, "Cantarell 11");
+            }),
+        // ... unless its name asks for a dark variant, which Qt takes for dark.
+        row("DarkThemeNotLookedUp_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, gtkSettings("Cantarell 11", "Arc-Dark"));
+                r.read = {kA11y, kTheme, kSettings, kOwner, kStall};
+            }),
+        // Another program's data names no folder to look in.
+        row("ThemeNameWithAPath_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, gtkSettings("Cantarell 11", "../../tmp/theme"));
+                r.look.settingsDaemonForeign = true;
+                r.read = {kA11y, kTheme, kSettings, kOwner};
+                r.drawnWithoutGtk = drawn(true, "Cantarell 11");
+            }),
+        row("AdwaitaDarkPreferred_Qt64", kQt64,
+            [&](PlanRow &r) {
+                gnome(r, gtkSettings("Cantarell 11", "Adwaita", true));
+                r.read = {kA11y, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(false, "Cantarell 11", true);
+            }),
+        row("GtkThemeVariableOverridesTheSettings_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, gtkSettings("Cantarell 11", "Arc"));
+                r.look.gtkThemeOverride = QStringLiteral("Adwaita:dark");
+                r.read = {kA11y, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(true, "Cantarell 11", true);
+            }),
+        row("HighContrast_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, gtkSettings("Cantarell 11", "HighContrast"));
+                r.read = {kA11y, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(true, "Cantarell 11", false, C::High);
+            }),
+        row("HighContrastPreferringDark_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, gtkSettings("Cantarell 11", "HighContrast", true));
+                r.read = {kA11y, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(true, "Cantarell 11", true, C::HighInverse);
+            }),
+        row("HighContrastInverse_Qt64", kQt64,
+            [&](PlanRow &r) {
+                gnome(r, gtkSettings("Cantarell 11", "HighContrastInverse"));
+                r.read = {kA11y, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(false, "Cantarell 11", false, C::HighInverse);
+            }),
+        // No bus to ask the portal for the Dark style on.
+        row("GnomeWithoutASessionBus_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.caller.sessionBus.clear();
+                r.bus = SessionBus::None;
+                r.told["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
+                r.read = {kSession, kTheme, kSettings};
+                r.drawnWithoutGtk = drawn(true, "Cantarell 11", false, C::Normal, false);
+            }),
+        row("GnomeOnWayland_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, adwaita);
+                r.caller.xDisplay.clear();
+                r.caller.waylandDisplay = "wayland-0";
+                r.waylandPlatformInstalled = true;
+                r.platform = Platform::Wayland;
+                r.told["QT_QPA_PLATFORM"] = "wayland";
+                r.read = {kWayland};
+            }),
+    };
+    return rows;
 }
 
 std::string rowName(const ::testing::TestParamInfo<PlanRow> &info)
@@ -425,21 +611,23 @@ INSTANTIATE_TEST_SUITE_P(Platforms, StartPlanTest, ::testing::ValuesIn(platformR
 INSTANTIATE_TEST_SUITE_P(SessionBuses, StartPlanTest, ::testing::ValuesIn(sessionBusRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(AccessibilityBuses, StartPlanTest, ::testing::ValuesIn(accessibilityBusRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(Portal, StartPlanTest, ::testing::ValuesIn(portalRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Looks, StartPlanTest, ::testing::ValuesIn(lookRows()), rowName);
 
 // libdbus opens the caller's own buses as given, named as libdbus itself
 // names the runtime directory's bus.
 TEST(StartPlanGivenBusesTest, AreTheCallersAsLibdbusNamesThem)
 {
-    CallersEnvironment caller = kX11Session;
-    caller.accessibilityBus = "unix:path=/run/user/1000/at-spi/bus_1";
-    caller.runtimeDirectory = "/tmp/my runtime,dir";
     StartReadings readings;
-    readings.environment = caller;
+    readings.environment = PlanRow().caller;
+    readings.environment.accessibilityBus = "unix:path=/run/user/1000/at-spi/bus_1";
+    readings.environment.runtimeDirectory = "/tmp/my runtime,dir";
+    readings.look.platformTheme = "gtk3";
     const StartPlan planned = planTheStart(readings);
     ASSERT_EQ(planned.readingNeeded, NextReading::Nothing);
+
     char *runtimeBus = dbus_address_escape_value("/tmp/my runtime,dir/bus");
     ASSERT_NE(runtimeBus, nullptr);
-    const std::vector<std::string> expected = {caller.sessionBus, caller.accessibilityBus,
+    const std::vector<std::string> expected = {readings.environment.sessionBus, readings.environment.accessibilityBus,
                                                std::string("unix:path=") + runtimeBus};
     dbus_free(runtimeBus);
     EXPECT_EQ(planned.busesGiven, expected);

@@ -29,28 +29,27 @@ int main()
 
     // What Qt, GTK and libdbus are told before Qt starts: read what the
     // plan asks for, decide, then apply it in one place.
-    std::optional<DesktopLookWithoutGtk::GtkThemeUnloaded> gtkThemeUnloaded;
+    StartPlan plan;
     {
         // Our one look at the display before Qt's, closed before Qt connects.
         DisplayBeforeTheToolkit display;
         StartReadings readings = readTheCaller();
-        StartPlan plan = planTheStart(readings);
+        plan = planTheStart(readings);
         while (plan.readingNeeded != NextReading::Nothing) {
             readTheNext(plan.readingNeeded, readings, display);
             plan = planTheStart(readings);
         }
-        applyStartPlan(plan);
-        gtkThemeUnloaded =
-            DesktopLookWithoutGtk::keepGtkThemeUnloaded(plan.platform == Platform::X11, plan.sessionBus, display);
     }
+    applyStartPlan(plan);
+
     const auto application = connectToTheDisplay();
     // Sets the font now, and asks the portal for the Dark style while the
     // window is built; the colours wait for its answer.
     std::optional<DesktopLookWithoutGtk> desktopLook;
-    if (gtkThemeUnloaded) {
-        desktopLook.emplace(*gtkThemeUnloaded);
+    if (plan.look) {
+        desktopLook.emplace(*plan.look);
     }
-    registerOnlyTheFontsTheWindowUses();
+    registerOnlyTheFontsTheWindowUses(plan.qtAsksFontconfigAsRead);
 
     QWidget window;
     // Before anything about the window changes: an accessibility event

@@ -1,6 +1,5 @@
 // The notification's window written as a plain Qt Widgets program, with
-// nothing of the program's own: what Qt alone draws and costs, for the tests'
-// comparisons and as the benchmark's floor.
+// nothing of the program's own: what Qt alone costs, the benchmark's floor.
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>

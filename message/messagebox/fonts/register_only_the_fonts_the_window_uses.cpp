@@ -1,7 +1,6 @@
 #include "fonts/register_only_the_fonts_the_window_uses.h"
 
 #include "fonts/quiet_about_unwritable_font_caches.h"
-#include "qt_versions/known_qt_versions.h"
 
 #include <QApplication>
 #include <QFont>
@@ -214,7 +213,7 @@ std::string fontconfigRuleKeepingOnly(const std::vector<std::string> &families, 
     return rule;
 }
 
-void registerOnlyTheFontsTheWindowUses()
+void registerOnlyTheFontsTheWindowUses(bool qtAsksFontconfigAsRead)
 {
     // The whole configuration and every face, as Qt itself would load them.
     Config config(fontconfigQuietAboutUnwritableCaches());
@@ -226,7 +225,7 @@ void registerOnlyTheFontsTheWindowUses()
     // substitution), which would otherwise load one of its own.
     FcConfigSetCurrent(config.get());
     // The choice below copies Qt's question to fontconfig.
-    if (!asksFontconfigAsRead(runningQtVersion())) {
+    if (!qtAsksFontconfigAsRead) {
         return;
     }
     std::set<std::pair<QString, QFont::StyleHint>> requests;

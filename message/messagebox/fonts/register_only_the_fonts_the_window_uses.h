@@ -16,12 +16,13 @@
 // stay fontconfig's; no cache or setting outside the process changes.
 //
 // Call after the application's fonts are final and before any text is laid
-// out. Where fontconfig cannot answer, or on a Qt whose question to
-// fontconfig was not read (known_qt_versions.h), every font stays visible.
+// out. Where fontconfig cannot answer, or where Qt's question to fontconfig
+// was not read (the start plan says so from known_qt_versions.h), every font
+// stays visible.
 //
 // Can go when Qt registers only the faces it is asked for (Qt 6.4, 6.8 and
 // 6.11 register every face at the first use of a font).
-void registerOnlyTheFontsTheWindowUses();
+void registerOnlyTheFontsTheWindowUses(bool qtAsksFontconfigAsRead);
 
 // The fontconfig rule that keeps only the faces of these families: an empty
 // string when a name cannot be written into one (then nothing is hidden).

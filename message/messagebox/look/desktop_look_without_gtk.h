@@ -4,8 +4,7 @@
 // known without loading GTK.
 
 #include "look/dark_style_preference.h"
-#include "look/gtk_settings.h"
-#include "start/display_before_the_toolkit.h"
+#include "look/look_plan.h"
 #include "start/start_plan.h"
 
 #include <optional>
@@ -33,32 +32,27 @@
 //
 // A platform theme the user chose, another desktop and another platform
 // than X11 are left to the toolkit.
+
+// Plans the look, after the platform and the session bus: where Qt would
+// load its GTK 3 theme and the look it gives is known, the theme is kept
+// unloaded and the plan says the look; or the reading it needs first.
+NextReading planTheLook(const StartReadings &readings, StartPlan &plan);
+
+// The GTK theme GTK would draw with: GTK_THEME's, or the settings'.
+QString gtkThemeDrawnWith(const LookReadings &look);
+
+// Once the application object exists: sets the desktop's font, and asks the
+// portal how dark to be.
 class DesktopLookWithoutGtk
 {
   public:
-    struct GtkThemeUnloaded {
-        bool themeColours = false;           // Qt draws with the GTK theme's colours
-        std::optional<GtkSettings> settings; // when they were needed to decide
-        bool askThePortal = false;           // whether a session bus is there to ask
-    };
-
-    // Before the application object exists: when the toolkit would load its
-    // GTK 3 theme and the look it gives is known, tells it to load none.
-    // Reads the settings daemon's settings through the display's early
-    // connection when the decision needs them.
-    static std::optional<GtkThemeUnloaded> keepGtkThemeUnloaded(bool onX11, SessionBus bus,
-                                                                DisplayBeforeTheToolkit &display);
-
-    // After it exists: sets the desktop's font, and asks how dark to be.
-    explicit DesktopLookWithoutGtk(GtkThemeUnloaded unloaded);
+    explicit DesktopLookWithoutGtk(const LookWithoutGtk &look);
 
     // Sets the palette (and for high contrast the style); call before the
     // window is shown.
     void applyColours();
 
   private:
-    bool themeColours = false;
-    bool dark = false;
-    enum class Contrast { Normal, High, HighInverse } contrast = Contrast::Normal;
+    LookWithoutGtk look;
     std::optional<DarkStylePreference> darkStyle;
 };

@@ -3,6 +3,8 @@
 #include "outside_data/small_regular_file.h"
 #include "outside_data/x_properties.h"
 
+#include <QDir>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -230,4 +232,27 @@ GtkSettings readGtkSettings(xcb_connection_t *connection, int screen)
         applyXSettings(xSettingsProperty(connection, screen), settings);
     }
     return settings;
+}
+
+bool gtkThemeFolderInstalled(const QString &name)
+{
+    QStringList dataDirectories = qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts);
+    if (dataDirectories.isEmpty()) {
+        dataDirectories = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    }
+    const QString home = QDir::homePath();
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty()) {
+        dataHome = home + QStringLiteral("/.local/share");
+    }
+    QStringList themeDirectories = {dataHome + QStringLiteral("/themes"), home + QStringLiteral("/.themes")};
+    for (const QString &directory : dataDirectories) {
+        themeDirectories.append(directory + QStringLiteral("/themes"));
+    }
+    for (const QString &directory : themeDirectories) {
+        if (!QDir(directory + u'/' + name).entryList({QStringLiteral("gtk-3.*")}, QDir::Dirs).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
 }

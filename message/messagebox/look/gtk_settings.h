@@ -32,6 +32,10 @@ GtkSettings readGtkSettings(xcb_connection_t *connection, int screen);
 // nobody writes or a device there would keep the window from ever showing.
 bool gtkWouldStallOnItsSettingsFiles();
 
+// Whether GTK finds a theme of that plain name among the installed ones,
+// where GTK 3 looks: a folder named after it with a gtk-3.x style sheet.
+bool gtkThemeFolderInstalled(const QString &name);
+
 // Applies the settings published in an _XSETTINGS_SETTINGS property. The
 // property is another client's data: anything malformed is ignored.
 void applyXSettings(std::string_view property, GtkSettings &settings);

@@ -1,15 +1,10 @@
 #include "messages/quiet_about_the_callers_environment.h"
 
-#include "qt_versions/known_qt_versions.h"
-
 #include <QLatin1String>
 #include <QtGlobal>
 
 bool isNoticeAboutTheCallersEnvironment(const char *category, const QString &text)
 {
-    if (!wordsItsMessagesAsRead(runningQtVersion())) {
-        return false;
-    }
     // Said without a category of their own.
     if (category != nullptr && qstrcmp(category, "default") != 0) {
         return false;

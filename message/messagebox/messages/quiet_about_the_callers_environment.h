@@ -10,7 +10,7 @@
 // notices, and only those, are dropped (toolkit_messages.h); the caller's
 // environment is left as it is.
 // The texts of the Qt versions known_qt_versions.h names; on another Qt
-// nothing is dropped.
+// nothing is dropped (the start plan says which).
 //
 // Can go when Qt stops printing these notices (Qt 6.4, 6.8 and 6.11 print
 // them; qt_versions/ has the texts' sources).

@@ -3,7 +3,6 @@
 #include "messages/control_characters.h"
 #include "messages/explain_unreachable_display.h"
 #include "messages/quiet_about_the_callers_environment.h"
-#include "qt_versions/known_qt_versions.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -19,6 +18,8 @@
 namespace {
 
 QtMessageHandler qtsOwnHandler = nullptr;
+// Set once, before any thread exists.
+bool messagesAsRead = false;
 
 // While connecting: a memory file standing in for standard error, and the
 // real one. Plain descriptors, so that the abort handler may use them.
@@ -53,30 +54,18 @@ void copyHeldToRealStandardError()
 {
     char buffer[4096];
     char out[4 * sizeof buffer + 4];
-    bool afterC2 = false; // the lead byte of a UTF-8 C1 control, held back
+    ControlCharactersShown shown(true);
     ssize_t count = 0;
     for (off_t offset = 0; (count = pread(heldFile, buffer, sizeof buffer, offset)) > 0; offset += count) {
         size_t used = 0;
         for (ssize_t at = 0; at < count; ++at) {
-            const auto byte = static_cast<unsigned char>(buffer[at]);
-            const bool c1 = afterC2 && byte >= 0x80 && byte <= 0x9f;
-            if (afterC2 && !c1) {
-                out[used++] = '\xc2';
-            }
-            afterC2 = byte == 0xc2 && !c1;
-            if (afterC2) {
-                continue;
-            }
-            // A C1 control goes out as its second byte, \x80 to \x9f.
-            used += c1 ? escapedByte(byte, out + used) : shownByte(byte, true, out + used);
+            used += shown.next(static_cast<unsigned char>(buffer[at]), out + used);
         }
         if (!writeAll(out, used)) {
             return;
         }
     }
-    if (afterC2) {
-        writeAll("\xc2", 1);
-    }
+    writeAll(out, shown.end(out));
 }
 
 // Puts standard error back, after writing out what was held if asked.
@@ -144,7 +133,7 @@ void onAbort(int)
 bool saysConnectionFailed(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     // The X11 platform's, before its fatal "no platform plugin".
-    return wordsItsMessagesAsRead(runningQtVersion()) && type == QtWarningMsg && qstrcmp(context.category, "qt.qpa.xcb") == 0 &&
+    return messagesAsRead && type == QtWarningMsg && qstrcmp(context.category, "qt.qpa.xcb") == 0 &&
            text.startsWith(QLatin1String("could not connect to display"));
 }
 
@@ -152,7 +141,7 @@ bool saysConnectionFailed(QtMsgType type, const QMessageLogContext &context, con
 // it (a critical message in Qt 6.4, a warning in 6.8 and 6.11).
 bool saysWaylandConnectionFailed(QtMsgType type, const QString &text)
 {
-    return wordsItsMessagesAsRead(runningQtVersion()) && (type == QtCriticalMsg || type == QtWarningMsg) &&
+    return messagesAsRead && (type == QtCriticalMsg || type == QtWarningMsg) &&
            text.startsWith(QLatin1String("Failed to create wl_display"));
 }
 
@@ -194,21 +183,12 @@ bool isBridgeComplaintAboutARefusedBus(QtMsgType type, const QMessageLogContext 
 // name on the display): its control characters are shown, not obeyed.
 QString withControlCharactersEscaped(const QString &text)
 {
-    QString shown;
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if ((code < 0x20 && code != u'\n' && code != u'\t') || (code >= 0x7f && code <= 0x9f)) {
-            shown += QStringLiteral("\\x%1").arg(static_cast<unsigned>(code), 2, 16, QLatin1Char('0'));
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    return QString::fromStdString(shownAsText(text.toStdString(), true));
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if ((type == QtWarningMsg && isNoticeAboutTheCallersEnvironment(context.category, text)) ||
+    if ((messagesAsRead && type == QtWarningMsg && isNoticeAboutTheCallersEnvironment(context.category, text)) ||
         isThemeComplaintAboutThePortal(type, context, text) || isBridgeComplaintAboutARefusedBus(type, context, text)) {
         return;
     }
@@ -277,6 +257,11 @@ class HeldStandardError
 void handleToolkitMessages()
 {
     qtsOwnHandler = qInstallMessageHandler(handleMessage);
+}
+
+void recogniseQtsMessagesAsRead(bool asRead)
+{
+    messagesAsRead = asRead;
 }
 
 std::unique_ptr<QApplication> connectToTheDisplay()

@@ -21,6 +21,11 @@
 // cannot open ends in plugin advice (Qt 6.4, 6.8 and 6.11).
 void handleToolkitMessages();
 
+// Whether Qt's messages read as copied (known_qt_versions.h), as the start
+// plan says: only then are its notices and its report of a display it
+// cannot open recognised. Until told, nothing is.
+void recogniseQtsMessagesAsRead(bool asRead);
+
 // Creates the application object, which connects to the display, with
 // standard error held back meanwhile. When the display cannot be opened,
 // what Qt says (advice to reinstall the program, a list of plugins) is

@@ -7,14 +7,6 @@
 
 namespace {
 
-// Builds that prove the program on a Qt no rule knows define this: every
-// rule then names no version.
-#ifdef BREVANTO_NO_QT_VERSION_KNOWN
-constexpr bool kRulesApply = false;
-#else
-constexpr bool kRulesApply = true;
-#endif
-
 bool isOneOf(QtVersion qt, std::initializer_list<QtVersion> versions)
 {
     for (const QtVersion &version : versions) {
@@ -29,9 +21,6 @@ bool isOneOf(QtVersion qt, std::initializer_list<QtVersion> versions)
 
 QtVersion runningQtVersion()
 {
-    if (!kRulesApply) {
-        return {};
-    }
     const QVersionNumber running = QLibraryInfo::version();
     return {running.majorVersion(), running.minorVersion()};
 }

@@ -8,18 +8,25 @@
 // versions whose source was read and does the same: Debian's 6.4.2, 6.8.2 and
 // 6.11.2. A rule names minor versions, so it also holds other patch releases
 // of those, which were not read (Qt keeps behaviour within a minor series);
-// the minor versions between were not read and no rule claims them. On a Qt that a rule does not name, the code that
-// follows the rule stands aside and Qt does that job itself.
+// the minor versions between were not read and no rule claims them. On a Qt
+// that a rule does not name, the code that follows the rule stands aside and
+// Qt does that job itself.
 //
-// Every rule takes the Qt version as a parameter, so that the start plan's
-// tables (tests/start_plan_test.cpp) prove each rule on the versions read
-// and on one no rule knows, without a program built for that.
+// The running Qt's version is read once, by the start, and every rule takes
+// it as a parameter: the start plan decides by it, and nothing after the plan
+// looks at it. So the plan's table (tests/start_plan_test.cpp) proves each
+// rule on the versions read and on one that no rule knows.
 //
-// When a new Qt comes: read the files each rule names in its source, add the
-// version to the rules it still follows, add it to the plan tables' versions,
-// and run the tests on it.
+// When a new Qt comes:
+// 1. read the files each rule below names, in that Qt's source
+//    (apt-get source qt6-base, and qt6-wayland for the platform's name);
+// 2. add the version to the rules it still follows, and write a rule of
+//    its own where it differs;
+// 3. add its rows to the plan's table, and run every test on a release
+//    that ships it (scripts/test-on-debian);
+// 4. say what changed in doc/qt-versions.md.
 
-// A Qt version as its major and minor numbers; {0, 0} where none is known.
+// A Qt version as its major and minor numbers.
 struct QtVersion {
     int major = 0;
     int minor = 0;

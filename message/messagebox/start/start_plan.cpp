@@ -1,5 +1,6 @@
 #include "start/start_plan.h"
 
+#include "look/desktop_look_without_gtk.h"
 #include "start/find_session_bus_without_launching_one.h"
 #include "start/hand_qt_the_users_accessibility_bus.h"
 #include "start/keep_gtk_off_the_accessibility_bus.h"
@@ -10,7 +11,7 @@ namespace {
 
 StartPlan needing(NextReading reading)
 {
-    StartPlan plan;
+    StartPlan plan; // the rest waits for the reading
     plan.readingNeeded = reading;
     return plan;
 }
@@ -21,6 +22,8 @@ StartPlan planTheStart(const StartReadings &readings)
 {
     const CallersEnvironment &caller = readings.environment;
     StartPlan plan;
+    plan.qtMessagesAsRead = wordsItsMessagesAsRead(readings.qt);
+    plan.qtAsksFontconfigAsRead = asksFontconfigAsRead(readings.qt);
 
     const PlatformSituation situation = {!caller.qtPlatform.empty(), !caller.xDisplay.empty(),
                                          !caller.waylandDisplay.empty(),
@@ -37,7 +40,7 @@ StartPlan planTheStart(const StartReadings &readings)
         plan.environment.emplace_back("QT_QPA_PLATFORM", name);
     }
 
-    for (const auto step : {planTheSessionBus, planTheAccessibilityBus}) {
+    for (const auto step : {planTheSessionBus, planTheAccessibilityBus, planTheLook}) {
         if (const NextReading next = step(readings, plan); next != NextReading::Nothing) {
             return needing(next);
         }

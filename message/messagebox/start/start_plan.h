@@ -5,6 +5,7 @@
 // and applies the decision in one place (apply_start_plan.h). The standard
 // streams and the seccomp filter come before all of it.
 
+#include "look/look_plan.h"
 #include "qt_versions/known_qt_versions.h"
 #include "start/choose_platform.h"
 
@@ -40,10 +41,21 @@ struct StartReadings {
     std::optional<bool> waylandPlatformInstalled;
     std::optional<PublishedBus> publishedSessionBus;       // dbus-launch's selection
     std::optional<PublishedBus> publishedAccessibilityBus; // the root window's AT_SPI_BUS
+    LookReadings look;
 };
 
 // What the plan needs read before it can decide.
-enum class NextReading { Nothing, WaylandPlatformInstalled, PublishedSessionBus, PublishedAccessibilityBus };
+enum class NextReading {
+    Nothing,
+    WaylandPlatformInstalled,
+    PublishedSessionBus,
+    PublishedAccessibilityBus,
+    QtGtkTheme,            // Qt's GTK 3 theme plugin, and whether in a Flatpak
+    GtkSettings,           // the settings daemon's, then settings.ini
+    GtkThemeFolder,        // the settings' GTK theme among the installed ones
+    SettingsDaemonOwner,   // who owns the settings daemon's selection
+    GtkSettingsFilesStall, // whether GTK would stall on a settings.ini
+};
 
 enum class SessionBus { Present, None };
 
@@ -70,6 +82,13 @@ struct StartPlan {
     // Addresses libdbus opens as given: the caller's own.
     std::vector<std::string> busesGiven;
     std::vector<CheckedBus> busesChecked;
+    // Whether Qt's messages and its question to fontconfig read as copied
+    // (known_qt_versions.h): where not, Qt's are left as they are.
+    bool qtMessagesAsRead = false;
+    bool qtAsksFontconfigAsRead = false;
+    // Where Qt's GTK 3 theme is kept unloaded (Qt is told to read no desktop
+    // settings), the look the window takes instead.
+    std::optional<LookWithoutGtk> look;
 };
 
 // The decision, from the readings alone: no I/O, no environment.

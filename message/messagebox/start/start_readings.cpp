@@ -1,7 +1,10 @@
 #include "start/start_readings.h"
 
+#include "look/desktop_look_without_gtk.h"
+#include "look/gtk_settings.h"
 #include "outside_data/bus_address.h"
 #include "outside_data/qt_plugin_installed.h"
+#include "outside_data/selection_owner.h"
 #include "outside_data/x_properties.h"
 
 #include <cstdlib>
@@ -111,6 +114,14 @@ StartReadings readTheCaller()
     caller.runtimeDirectory = variable("XDG_RUNTIME_DIR");
     caller.portalSettingGiven = std::getenv("QT_NO_XDG_DESKTOP_PORTAL") != nullptr;
     readings.usersBusInRuntimeDirectory = usersBusIn(caller.runtimeDirectory);
+    LookReadings &look = readings.look;
+    look.platformTheme = variable("QT_QPA_PLATFORMTHEME");
+    look.currentDesktop = variable("XDG_CURRENT_DESKTOP");
+    look.kdeFullSession = !variable("KDE_FULL_SESSION").empty();
+    look.gnomeDesktopSession = !variable("GNOME_DESKTOP_SESSION_ID").empty();
+    look.desktopSession = variable("DESKTOP_SESSION");
+    look.gtkThemeOverride = QString::fromLocal8Bit(variable("GTK_THEME"));
+    look.snap = !variable("SNAP").empty();
     return readings;
 }
 
@@ -131,6 +142,27 @@ void readTheNext(NextReading reading, StartReadings &readings, DisplayBeforeTheT
         break;
     case NextReading::PublishedAccessibilityBus:
         readings.publishedAccessibilityBus = publishedAccessibilityBus(display);
+        break;
+    case NextReading::QtGtkTheme:
+        readings.look.qtGtkThemeInstalled =
+            qtPluginInstalled(QStringLiteral("platformthemes"), {QStringLiteral("libqgtk3.so")});
+        readings.look.flatpak = access("/.flatpak-info", F_OK) == 0;
+        break;
+    case NextReading::GtkSettings:
+        readings.look.gtkSettings = readGtkSettings(display.connection(), display.screen());
+        break;
+    case NextReading::GtkThemeFolder:
+        readings.look.gtkThemeFolderFound = gtkThemeFolderInstalled(gtkThemeDrawnWith(readings.look));
+        break;
+    case NextReading::SettingsDaemonOwner:
+        // None owning it is no one foreign.
+        readings.look.settingsDaemonForeign =
+            display.connection() != nullptr &&
+            ownerOfSelection(display.connection(), "_XSETTINGS_S" + std::to_string(display.screen())) ==
+                SelectionOwner::SomeoneElse;
+        break;
+    case NextReading::GtkSettingsFilesStall:
+        readings.look.gtkWouldStall = gtkWouldStallOnItsSettingsFiles();
         break;
     }
 }
