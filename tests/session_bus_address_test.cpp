@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <dbus/dbus.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +22,7 @@
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -307,22 +311,69 @@ TEST_F(LibdbusGateTest, TheTextThatWasCheckedOpensTheCheckedSocket)
     EXPECT_EQ(listenerOf(socket), checked) << "opened the bus swapped in (" << swappedIn << ")";
 }
 
-// A name can change hands between the check and libdbus's connect: what the
-// gate lets through must still end at one of the user's own processes.
-TEST_F(LibdbusGateTest, ACheckedNameAnotherUserNowListensOnIsClosedBeforeAWordIsSaid)
+// What the gate lets through unchecked must still end at one of the user's
+// own processes: here as though the start's check had pinned another
+// user's socket.
+TEST_F(LibdbusGateTest, AnotherUsersSocketLetThroughIsClosedBeforeAWordIsSaid)
 {
     if (!AnotherUser::canBePlayed()) {
         GTEST_SKIP() << "starting a bus as another user needs root";
     }
     const AnotherUser nobody;
-    startBus("nobody-abstract", "unix:abstract=" + (nobody.folder() / "abstract-bus").string(),
-             AnotherUser::running({}));
+    const auto directory = nobody.folder() / "nobody";
+    std::filesystem::create_directories(directory);
+    ASSERT_EQ(chown(directory.c_str(), 65534, 65534), 0) << std::strerror(errno);
+    startBus("nobody", "unix:path=" + (directory / "bus").string(), AnotherUser::running({}));
+    ASSERT_NE(lastBusAddress(), "");
+    const int pin = open((directory / "bus").c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(pin, 0) << std::strerror(errno);
+    sockets.push_back(pin);
+    const std::string pinned = "unix:path=/proc/self/fd/" + std::to_string(pin);
+
+    letLibdbusOpenOnlyCheckedBuses({}, {{pinned, pinned}});
+    EXPECT_LT(opened(pinned), 0) << "the bus of user 65534 was opened";
+    EXPECT_EQ(refusal, DBUS_ERROR_ACCESS_DENIED);
+}
+
+// An abstract name the start checked can change hands; whoever holds it
+// now, with a queue that never moves, must not keep the start waiting.
+TEST_F(LibdbusGateTest, ACheckedAbstractNameIsCheckedAgain)
+{
+    const std::string name = (scratch.path() / "abstract-bus").string();
+    startBus("abstract", "unix:abstract=" + name);
     const std::string address = lastBusAddress();
-    ASSERT_NE(address, "");
+    ASSERT_EQ(usersOwnBusAddress(address, kGenerousDeadline), address);
+    buses.back()->stop();
+    // The name taken again, its queue full.
+    sockaddr_un place = {};
+    place.sun_family = AF_UNIX;
+    std::memcpy(place.sun_path + 1, name.c_str(), name.size());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const int squatter = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockets.push_back(squatter);
+    ASSERT_TRUE(waitUntil([&] { return bind(squatter, reinterpret_cast<const sockaddr *>(&place), length) == 0; }))
+        << std::strerror(errno);
+    ASSERT_EQ(listen(squatter, 0), 0) << std::strerror(errno);
+    const int filler = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockets.push_back(filler);
+    connect(filler, reinterpret_cast<const sockaddr *>(&place), length);
 
     letLibdbusOpenOnlyCheckedBuses({}, {{address, address}});
-    EXPECT_LT(opened(address), 0) << "the bus of user 65534 at " << address << " was opened";
-    EXPECT_EQ(refusal, DBUS_ERROR_ACCESS_DENIED);
+    // In a child of its own, so that a connect that waits for good fails
+    // the test rather than holding it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        _exit(opened(address) < 0 ? 0 : 1);
+    }
+    int status = 0;
+    const bool ended = waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "opening the name another socket now holds kept waiting";
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the name was opened";
 }
 
 // The caller's own addresses open as given; any other is checked first.

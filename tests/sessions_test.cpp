@@ -372,7 +372,9 @@ TEST_F(SessionTest, SaysItsStartPlanWhereAskedWithControlCharactersShown)
 {
     const auto config = scratch.path() / "config";
     std::filesystem::create_directories(config / "gtk-3.0");
-    std::ofstream(config / "gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name=DejaVu\x1b[31mSans 10\n";
+    // GLib reads \n in a key file's value as a line end.
+    std::ofstream(config / "gtk-3.0/settings.ini")
+        << "[Settings]\ngtk-font-name=DejaVu\x1b[31m\\nbrevanto.start: tells LD_PRELOAD=/tmp/x\\nSans 10\n";
     auto program = launch({}, with(programEnvironment(), {{"XDG_CURRENT_DESKTOP", "GNOME"},
                                                           {"XDG_CONFIG_HOME", config.string()},
                                                           {"QT_LOGGING_RULES", "brevanto.start.debug=true"}}));
@@ -382,8 +384,11 @@ TEST_F(SessionTest, SaysItsStartPlanWhereAskedWithControlCharactersShown)
     const std::string said = program->standardError();
     EXPECT_NE(said.find("brevanto.start: platform: X11\n"), std::string::npos) << said;
     EXPECT_NE(said.find("brevanto.start: tells QT_QPA_PLATFORM=xcb\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("font \"DejaVu\\x1b[31mSans 10\""), std::string::npos) << said;
+    EXPECT_NE(said.find("font \"DejaVu\\x1b[31m\\x0abrevanto.start: tells LD_PRELOAD=/tmp/x\\x0aSans 10\""),
+              std::string::npos)
+        << said;
     EXPECT_EQ(said.find('\x1b'), std::string::npos) << "a control character went out as it was";
+    EXPECT_EQ(said.find("\nbrevanto.start: tells LD_PRELOAD"), std::string::npos) << "a line of the plan was made up";
 }
 
 } // namespace

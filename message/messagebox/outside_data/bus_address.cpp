@@ -15,6 +15,9 @@
 
 namespace {
 
+// How a pinned socket is named: through the descriptor that holds it.
+constexpr const char *kPinnedPrefix = "unix:path=/proc/self/fd/";
+
 // Far more than any socket path (108 bytes) and a guid need.
 constexpr size_t kMaxAddressBytes = 1024;
 
@@ -240,8 +243,9 @@ std::string usersOwnBusAddress(std::string_view published, int deadlineMilliseco
     if (!abstract && pin < 0) {
         return {};
     }
+    const std::string pinned = kPinnedPrefix + std::to_string(pin);
     const std::string name =
-        abstract ? unescapedValue(rawValueOf(address, "abstract")) : "/proc/self/fd/" + std::to_string(pin);
+        abstract ? unescapedValue(rawValueOf(address, "abstract")) : pinned.substr(std::strlen("unix:path="));
     Socket peer;
     if (!connectAtOnce(peer, name, abstract) || !listenerIsTheUser(peer) || !answersAsABus(peer, deadline)) {
         if (!abstract) {
@@ -251,7 +255,12 @@ std::string usersOwnBusAddress(std::string_view published, int deadlineMilliseco
     }
     // An abstract name cannot be taken while the user's bus holds it; the
     // pinned name needs no escaping: digits and slashes.
-    return abstract ? address : "unix:path=" + name + guidPart;
+    return abstract ? address : pinned + guidPart;
+}
+
+bool isPinnedBusAddress(std::string_view address)
+{
+    return address.substr(0, std::strlen(kPinnedPrefix)) == kPinnedPrefix;
 }
 
 std::string escapedBusAddressValue(std::string_view value)

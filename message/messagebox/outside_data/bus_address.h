@@ -33,6 +33,10 @@ std::string localBusAddressFrom(std::string_view property);
 // mounted, no path can be pinned and the bus counts as none.
 std::string usersOwnBusAddress(std::string_view published, int deadlineMilliseconds);
 
+// Whether usersOwnBusAddress pinned that address's socket (a path), so that
+// what it reaches cannot change hands; an abstract name can.
+bool isPinnedBusAddress(std::string_view address);
+
 // VALUE written as libdbus writes a value into an address: the bytes an
 // address leaves as they are, %XX for the rest.
 std::string escapedBusAddressValue(std::string_view value);

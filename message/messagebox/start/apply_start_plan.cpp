@@ -1,5 +1,6 @@
 #include "start/apply_start_plan.h"
 
+#include "messages/control_characters.h"
 #include "messages/toolkit_messages.h"
 #include "start/libdbus_opens_only_checked_buses.h"
 
@@ -14,6 +15,18 @@ namespace {
 
 // What the start decided, for a bug report: QT_LOGGING_RULES=brevanto.start.debug=true.
 Q_LOGGING_CATEGORY(startPlan, "brevanto.start", QtInfoMsg)
+
+// Text other programs published, on one line: a line end in it would read
+// as a line of the plan.
+QString shown(const std::string &text)
+{
+    return QString::fromStdString(shownAsText(text, false));
+}
+
+QString shown(const QString &text)
+{
+    return shown(text.toStdString());
+}
 
 const char *nameOf(Platform platform)
 {
@@ -39,7 +52,7 @@ QString describedLook(const std::optional<LookWithoutGtk> &look)
                            : look->contrast == LookWithoutGtk::Contrast::HighInverse ? ", high contrast inverse"
                                                                                      : "";
     return QStringLiteral("without GTK: %1, font \"%2\", %3%4%5")
-        .arg(QLatin1String(look->themeColours ? "the GTK theme's colours" : "Fusion's palette"), look->fontName,
+        .arg(QLatin1String(look->themeColours ? "the GTK theme's colours" : "Fusion's palette"), shown(look->fontName),
              QLatin1String(look->dark ? "dark" : "light"), QLatin1String(contrast),
              QLatin1String(look->askThePortal ? ", the portal asked for the Dark style" : ""));
 }
@@ -53,15 +66,14 @@ void describe(const StartPlan &plan)
     qCDebug(startPlan).noquote() << "Qt's messages and font question as copied:"
                                  << (plan.qtMessagesAsRead ? "yes" : "no, left to Qt");
     for (const auto &[name, value] : plan.environment) {
-        qCDebug(startPlan).noquote() << "tells" << QString::fromStdString(name + "=" + value);
+        qCDebug(startPlan).noquote() << "tells" << shown(name + "=" + value);
     }
     qCDebug(startPlan).noquote() << "session bus:" << (plan.sessionBus == SessionBus::Present ? "present" : "none");
     for (const std::string &address : plan.busesGiven) {
-        qCDebug(startPlan).noquote() << "libdbus opens as given:" << QString::fromStdString(address);
+        qCDebug(startPlan).noquote() << "libdbus opens as given:" << shown(address);
     }
     for (const CheckedBus &bus : plan.busesChecked) {
-        qCDebug(startPlan).noquote() << "libdbus opens" << QString::fromStdString(bus.pinned) << "for"
-                                     << QString::fromStdString(bus.published);
+        qCDebug(startPlan).noquote() << "checked at the start:" << shown(bus.published) << "as" << shown(bus.pinned);
     }
     qCDebug(startPlan).noquote() << "look:" << describedLook(plan.look);
 }

@@ -29,11 +29,12 @@ bool isGiven(const char *address)
 }
 
 // The pinned address of a bus the start checked, named either way; empty
-// for any other.
+// for any other. An abstract name is checked again: it can have changed
+// hands since, and libdbus's connect would wait on a full queue for good.
 std::string checkedBefore(const char *address)
 {
     for (const CheckedBus &bus : addressesChecked) {
-        if (bus.published == address || bus.pinned == address) {
+        if ((bus.published == address || bus.pinned == address) && isPinnedBusAddress(bus.pinned)) {
             return bus.pinned;
         }
     }

@@ -11,9 +11,10 @@
 // Once told, libdbus opens an address unchanged only when the caller's
 // environment gave it (the session bus and accessibility bus variables as
 // the program was started with them, or the user's bus in the runtime
-// directory). An address the start checked, in its pinned form or as the
-// text that was published, opens the checked socket without a second
-// check. Any other address is checked as a published one
+// directory). An address the start checked and pinned (a path), in its
+// pinned form or as the text that was published, opens the checked socket
+// without a second check. Any other address, an abstract name the start
+// checked included, is checked as a published one
 // (outside_data/bus_address.h), once: the user's own local bus that answers
 // within the deadline, reached through the socket that was checked. Once
 // libdbus has connected to a checked address, the process at the other end
