@@ -14,8 +14,9 @@
 //   session bus): the same rule, read by us first and handed to Qt, or
 //   replaced by no bus (start/hand_qt_the_users_accessibility_bus.h). Where
 //   it is absent when we read it, and on Qt 6.4, Qt reads it again itself
-//   a moment later: the text we checked opens the socket we pinned, and any
-//   other is checked as libdbus opens it
+//   a moment later: the text we checked at a path opens the socket we
+//   pinned, and any other, an abstract name included, is checked as libdbus
+//   opens it
 //   (start/libdbus_opens_only_checked_buses.h).
 // - _XSETTINGS_S0's _XSETTINGS_SETTINGS (us, and GTK where it loads):
 //   theme name, font name and size, DPI, read as data; font sizes kept
