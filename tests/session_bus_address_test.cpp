@@ -140,6 +140,19 @@ class UsersOwnBusTest : public ::testing::Test
         return bus.pid();
     }
 
+    // A folder of user 65534's own, as its runtime folder would be, in
+    // NOBODY's folder that every user can reach.
+    static std::filesystem::path folderOfItsOwn(const AnotherUser &nobody)
+    {
+        const auto directory = nobody.folder() / "nobody";
+        std::filesystem::create_directories(directory);
+        if (chown(directory.c_str(), 65534, 65534) != 0) {
+            throw std::runtime_error(std::string("cannot hand a folder to user 65534: ") + std::strerror(errno));
+        }
+        std::filesystem::permissions(directory, std::filesystem::perms(0700));
+        return directory;
+    }
+
     // The address the bus started last says it listens on.
     std::string lastBusAddress() const
     {
@@ -239,11 +252,7 @@ TEST_F(UsersOwnBusTest, AnotherUsersBusCountsAsNone)
         GTEST_SKIP() << "starting a bus as another user needs root";
     }
     const AnotherUser nobody;
-    // That user's own, as its runtime folder would be.
-    const auto directory = nobody.folder() / "nobody";
-    std::filesystem::create_directories(directory);
-    ASSERT_EQ(chown(directory.c_str(), 65534, 65534), 0) << std::strerror(errno);
-    std::filesystem::permissions(directory, std::filesystem::perms(0700));
+    const auto directory = folderOfItsOwn(nobody);
     const std::vector<std::string> asNobody = AnotherUser::running({});
     startBus("nobody", "unix:path=" + (directory / "bus").string(), asNobody);
     const std::string published = lastBusAddress();
@@ -320,9 +329,7 @@ TEST_F(LibdbusGateTest, AnotherUsersSocketLetThroughIsClosedBeforeAWordIsSaid)
         GTEST_SKIP() << "starting a bus as another user needs root";
     }
     const AnotherUser nobody;
-    const auto directory = nobody.folder() / "nobody";
-    std::filesystem::create_directories(directory);
-    ASSERT_EQ(chown(directory.c_str(), 65534, 65534), 0) << std::strerror(errno);
+    const auto directory = folderOfItsOwn(nobody);
     startBus("nobody", "unix:path=" + (directory / "bus").string(), AnotherUser::running({}));
     ASSERT_NE(lastBusAddress(), "");
     const int pin = open((directory / "bus").c_str(), O_PATH | O_CLOEXEC);
