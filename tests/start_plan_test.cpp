@@ -547,6 +547,11 @@ std::vector<PlanRow> lookRows()
                 r.read = {kA11y, kTheme, kSettings, kOwner};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
+        row("ThemeNamedDotDot_Qt68", kQt68,
+            [&](PlanRow &r) {
+                gnome(r, gtkSettings("Cantarell 11", ".."));
+                r.read = {kA11y, kTheme, kSettings, kOwner, kStall};
+            }),
         row("AdwaitaDarkPreferred_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "Adwaita", true));
