@@ -14,6 +14,16 @@
 #include <utility>
 #include <vector>
 
+// By name in a failure's message. Found by argument-dependent lookup: in
+// the namespace of the types, this file's alone.
+static void PrintTo(NextReading reading, std::ostream *out)
+{
+    static const char *const names[] = {
+        "Nothing",     "WaylandPlatformInstalled", "PublishedSessionBus", "PublishedAccessibilityBus", "QtGtkTheme",
+        "GtkSettings", "GtkThemeFolder",           "SettingsDaemonOwner", "GtkSettingsFilesStall"};
+    *out << names[static_cast<int>(reading)];
+}
+
 namespace {
 
 using Told = std::map<std::string, std::string>;
