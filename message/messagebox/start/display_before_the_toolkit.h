@@ -3,13 +3,13 @@
 #include <xcb/xcb.h>
 
 // What the program reads from the display before the toolkit connects (the
-// bus address dbus-launch published, the settings daemon's settings) comes
+// buses published there, the settings daemon's settings and its owner) comes
 // through this one connection of its own. It is opened at the first need,
 // quietly: why a display cannot be opened is said once, by the toolkit's
 // connection that follows. It closes when this goes, before the toolkit's
 // opens.
 //
-// Goes with the last of its two readers (start/find_session_bus..., look/).
+// Goes with the start's readings of the display (start/start_readings.h).
 class DisplayBeforeTheToolkit
 {
   public:

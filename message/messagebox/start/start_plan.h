@@ -59,8 +59,9 @@ enum class NextReading {
 
 enum class SessionBus { Present, None };
 
-// A bus the start checked: libdbus may open it, by either text, through the
-// pinned socket and without a second check (start/libdbus_opens_only_...).
+// A bus the start checked: where it was pinned (a path), libdbus may open
+// it by either text through the pinned socket without a second check; an
+// abstract name is checked again (start/libdbus_opens_only_...).
 struct CheckedBus {
     std::string published;
     std::string pinned;
