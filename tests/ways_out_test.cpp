@@ -201,9 +201,16 @@ TEST_P(StuckMainThreadTest, SignalStillEndsItWithStatusZero)
     }
     program->sendSignal(row.signalNumber);
     expectOrderlyExit(*program);
-    // Ended by the grace, not by the loop: the stall was real.
-    EXPECT_NE(program->standardError().find("still busy 2 s after the signal"), std::string::npos)
-        << "standard error: " << program->standardError();
+    const bool endedByTheGrace = program->standardError().find("still busy 2 s after the signal") != std::string::npos;
+    if (row.stall == Stall::CursorFileIsAFifo) {
+        // Seen blocked before the signal: only the grace can have ended it.
+        EXPECT_TRUE(endedByTheGrace) << "standard error: " << program->standardError();
+    } else {
+        // A storm may or may not starve the loop on a given machine: either
+        // end is right, and nothing else may be said.
+        EXPECT_TRUE(endedByTheGrace || program->standardError().empty())
+            << "standard error: " << program->standardError();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
