@@ -398,6 +398,26 @@ TEST_F(LibdbusGateTest, OnlyTheCallersOwnAddressesSkipTheCheck)
     EXPECT_GE(opened(silent), 0) << "the caller's own address was refused: " << refusal;
 }
 
+// The accessibility bus launcher's answer on the session bus, read as
+// libdbus marshals the question; none where no launcher runs, and none is
+// started for the question (the bus's service files name the real one).
+TEST_F(UsersOwnBusTest, TheSessionsLauncherIsAskedAndNothingIsStarted)
+{
+    startBus("session", "unix:path=" + (scratch.path() / "session-bus").string());
+    const std::string session = lastBusAddress();
+    EXPECT_EQ(accessibilityBusTheSessionNames(session, kGenerousDeadline), "");
+
+    const std::string named = "unix:path=/run/user/1000/at-spi/bus_0,guid=0123456789abcdef0123456789abcdef";
+    ChildProcess launcher({FAKE_A11Y_LAUNCHER_PATH, named}, {{"DBUS_SESSION_BUS_ADDRESS", session}}, scratch.path(),
+                          scratch.path());
+    ASSERT_TRUE(waitUntil([&] { return launcher.standardOutput() == "ready\n" || !launcher.isRunning(); }) &&
+                launcher.isRunning())
+        << "the launcher did not start: " << launcher.standardError();
+    EXPECT_EQ(accessibilityBusTheSessionNames(session, kGenerousDeadline), named);
+    // Never from a transport that names no local socket.
+    EXPECT_EQ(accessibilityBusTheSessionNames("tcp:host=127.0.0.1,port=1", kGenerousDeadline), "");
+}
+
 // What is not a bus that answers counts as none, and is left at once or at
 // the deadline, never waited on.
 enum class NotABus { NeverAnswers, FullQueue, AnswersSomethingElse, NothingListens, RegularFile, Missing };
@@ -457,6 +477,7 @@ TEST_P(NotABusTest, CountsAsNoBus)
         break;
     }
     EXPECT_EQ(usersOwnBusAddress("unix:path=" + path.string(), 300), "");
+    EXPECT_EQ(accessibilityBusTheSessionNames("unix:path=" + path.string(), 300), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sockets, NotABusTest,

@@ -19,8 +19,16 @@
 static void PrintTo(NextReading reading, std::ostream *out)
 {
     static const char *const names[] = {
-        "Nothing",     "WaylandPlatformInstalled", "PublishedSessionBus", "PublishedAccessibilityBus", "QtGtkTheme",
-        "GtkSettings", "GtkThemeFolder",           "SettingsDaemonOwner", "GtkSettingsFilesStall"};
+        "Nothing",
+        "WaylandPlatformInstalled",
+        "PublishedSessionBus",
+        "PublishedAccessibilityBus",
+        "AccessibilityBusTheSessionNames",
+        "QtGtkTheme",
+        "GtkSettings",
+        "GtkThemeFolder",
+        "SettingsDaemonOwner",
+        "GtkSettingsFilesStall"};
     *out << names[static_cast<int>(reading)];
 }
 
@@ -35,6 +43,7 @@ constexpr QtVersion kQt611 = {6, 11};
 constexpr QtVersion kQtNoRuleKnows = {6, 12};
 
 const std::string kPinned = "unix:path=/proc/self/fd/7";
+const std::string kSessionsPinned = "unix:path=/proc/self/fd/8";
 
 PublishedBus published(std::string text, std::string checked)
 {
@@ -80,6 +89,7 @@ struct PlanRow {
     bool waylandPlatformInstalled = false;
     PublishedBus sessionBusOnTheDisplay;
     PublishedBus accessibilityBusOnTheRoot;
+    std::string accessibilityBusTheSessionNames; // checked; empty where none answers
     LookReadings look = withGtkThemeInstalled(false);
 
     std::vector<NextReading> read; // what the plan asked for, in order
@@ -154,6 +164,9 @@ class StartPlanTest : public ::testing::TestWithParam<PlanRow>
             case R::PublishedAccessibilityBus:
                 readings.publishedAccessibilityBus = row.accessibilityBusOnTheRoot;
                 break;
+            case R::AccessibilityBusTheSessionNames:
+                readings.accessibilityBusTheSessionNames = row.accessibilityBusTheSessionNames;
+                break;
             case R::QtGtkTheme:
                 look.qtGtkThemeInstalled = row.look.qtGtkThemeInstalled;
                 look.flatpak = row.look.flatpak;
@@ -205,7 +218,8 @@ TEST_P(StartPlanTest, ReadsOnlyWhatItNeedsAndTellsTheToolkitsWhatTheSituationAsk
     EXPECT_EQ(told, row.told);
     std::vector<std::string> checked;
     for (const CheckedBus &bus : plan.busesChecked) {
-        EXPECT_EQ(bus.pinned, kPinned) << bus.published;
+        EXPECT_EQ(bus.pinned, row.accessibilityBusTheSessionNames.empty() ? kPinned : kSessionsPinned)
+            << bus.published;
         checked.push_back(bus.published);
     }
     EXPECT_EQ(checked, row.checked);
@@ -225,6 +239,7 @@ TEST_P(StartPlanTest, ReadsOnlyWhatItNeedsAndTellsTheToolkitsWhatTheSituationAsk
 }
 
 const R kA11y = R::PublishedAccessibilityBus;
+const R kSessionsA11y = R::AccessibilityBusTheSessionNames;
 const R kSession = R::PublishedSessionBus;
 const R kWayland = R::WaylandPlatformInstalled;
 const R kTheme = R::QtGtkTheme;
@@ -357,10 +372,11 @@ std::vector<PlanRow> accessibilityBusRows()
     };
     for (const Version &version : {Version{"Qt64", kQt64, false}, Version{"Qt68", kQt68, true},
                                    Version{"Qt611", kQt611, true}, Version{"QtNoRuleKnows", kQtNoRuleKnows, false}}) {
+        // No launcher answers on the session bus: the display's word, checked.
         rows.push_back(
             row(std::string("UsersOwnAccessibilityBusPublished_") + version.name, version.qt, [&](PlanRow &r) {
                 r.accessibilityBusOnTheRoot = kUsersOwnBus;
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kSessionsA11y, kTheme};
                 if (version.handsTheBusToQt) {
                     r.told["AT_SPI_BUS_ADDRESS"] = kPinned;
                 }
@@ -368,9 +384,24 @@ std::vector<PlanRow> accessibilityBusRows()
             }));
         rows.push_back(row(std::string("RefusedAccessibilityBusPublished_") + version.name, version.qt, [](PlanRow &r) {
             r.accessibilityBusOnTheRoot = kRefused;
-            r.read = {kA11y, kTheme};
+            r.read = {kA11y, kSessionsA11y, kTheme};
             r.told["AT_SPI_BUS_ADDRESS"] = "disabled:";
         }));
+        // The session's launcher names its bus: that one, whatever the
+        // display says, refused or the user's own bus of another kind.
+        for (const auto &[onTheRoot, name] :
+             {std::pair{kRefused, "Refused"}, std::pair{kUsersOwnBus, "UsersOwnSessionBus"}}) {
+            rows.push_back(row(std::string("SessionNamesTheAccessibilityBus_RootHas") + name + "_" + version.name,
+                               version.qt, [&](PlanRow &r) {
+                                   r.accessibilityBusOnTheRoot = onTheRoot;
+                                   r.accessibilityBusTheSessionNames = kSessionsPinned;
+                                   r.read = {kA11y, kSessionsA11y, kTheme};
+                                   if (version.handsTheBusToQt) {
+                                       r.told["AT_SPI_BUS_ADDRESS"] = kSessionsPinned;
+                                   }
+                                   r.checked = {onTheRoot.published};
+                               }));
+        }
     }
     rows.push_back(row("CallerNamesTheAccessibilityBus", kQt68, [](PlanRow &r) {
         r.caller.accessibilityBus = "unix:path=/run/user/1000/at-spi/bus_1";
@@ -389,7 +420,7 @@ std::vector<PlanRow> accessibilityBusRows()
         r.caller.sessionBus.clear();
         r.sessionBusOnTheDisplay = kUsersOwnBus;
         r.accessibilityBusOnTheRoot = kUsersOwnBus;
-        r.read = {kSession, kA11y, kTheme};
+        r.read = {kSession, kA11y, kSessionsA11y, kTheme};
         r.told["DBUS_SESSION_BUS_ADDRESS"] = kPinned;
         r.checked = {kUsersOwnBus.published, kUsersOwnBus.published};
     }));

@@ -97,8 +97,7 @@ std::string replaced(std::string text, const std::string &slot, const std::strin
     return text;
 }
 
-class PublishedAddressTest : public NotifyTest,
-                             public ::testing::WithParamInterface<std::tuple<PublishedCase, Publisher>>
+class BusesTest : public NotifyTest
 {
   protected:
     // A bus of this test's own, listening where ADDRESS says: a session
@@ -109,9 +108,11 @@ class PublishedAddressTest : public NotifyTest,
     {
         Environment environment = {{"PATH", "/usr/bin:/bin"}};
         if (kind != Publisher::SessionBusSelection) {
-            // What the registry it starts needs, as the launcher gives it.
+            // What the registry it starts needs, as the launcher gives it:
+            // it finds its bus here, whatever the display says.
             environment["DBUS_SESSION_BUS_ADDRESS"] = sessionAddress;
             environment["DISPLAY"] = display->name();
+            environment["AT_SPI_BUS_ADDRESS"] = listenAddress;
         }
         const std::string configuration = kind != Publisher::SessionBusSelection
                                               ? "--config-file=/usr/share/defaults/at-spi2/accessibility.conf"
@@ -133,10 +134,26 @@ class PublishedAddressTest : public NotifyTest,
         return output.substr(0, output.find('\n'));
     }
 
+    // The accessibility bus launcher of the session, naming ADDRESS.
+    void startLauncher(const std::string &address)
+    {
+        launcher = std::make_unique<ChildProcess>(std::vector<std::string>{FAKE_A11Y_LAUNCHER_PATH, address},
+                                                  Environment{{"DBUS_SESSION_BUS_ADDRESS", sessionAddress}},
+                                                  scratch.path(), scratch.path());
+        ASSERT_TRUE(waitUntil([&] { return launcher->standardOutput() == "ready\n" || !launcher->isRunning(); }) &&
+                    launcher->isRunning())
+            << "the launcher did not start: " << launcher->standardError();
+    }
+
     std::vector<std::unique_ptr<ChildProcess>> buses;
     std::unique_ptr<ChildProcess> sessionBus;
     std::unique_ptr<ChildProcess> launcher;
     std::string sessionAddress;
+};
+
+class PublishedAddressTest : public BusesTest,
+                             public ::testing::WithParamInterface<std::tuple<PublishedCase, Publisher>>
+{
 };
 
 TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
@@ -187,12 +204,10 @@ TEST_P(PublishedAddressTest, ShowsTheWindowStartsNoProcessAndEndsWithZero)
         x->setRootProperty("AT_SPI_BUS", address);
     } else {
         environment["DBUS_SESSION_BUS_ADDRESS"] = sessionAddress;
-        launcher = std::make_unique<ChildProcess>(std::vector<std::string>{FAKE_A11Y_LAUNCHER_PATH, address},
-                                                  Environment{{"DBUS_SESSION_BUS_ADDRESS", sessionAddress}},
-                                                  scratch.path(), scratch.path());
-        ASSERT_TRUE(waitUntil([&] { return launcher->standardOutput() == "ready\n" || !launcher->isRunning(); }) &&
-                    launcher->isRunning())
-            << "the launcher did not start: " << launcher->standardError();
+        startLauncher(address);
+        if (HasFatalFailure()) {
+            return;
+        }
     }
     // The leak checker of a sanitizer build inspects the ending program
     // from a process of its own; other tests look for leaks.
@@ -259,6 +274,59 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(Publisher::SessionBusSelection, Publisher::AccessibilityBusOnRoot,
                           Publisher::AccessibilityBusLauncher)),
     [](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param)); });
+
+// Whatever another client writes into the root window's AT_SPI_BUS, the
+// program joins the accessibility bus the session's launcher names, where a
+// screen reader waits for it.
+struct RootCase {
+    const char *name;
+    std::string address; // @session: the caller's own session bus
+    // Qt 6.4 reads the property itself and opens its text; where that is
+    // the text of the caller's session bus, libdbus cannot tell the two
+    // apart, and the program stays off the accessibility bus.
+    bool heldOnQt64 = true;
+};
+
+void PrintTo(const RootCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class RootsAccessibilityBusTest : public BusesTest, public ::testing::WithParamInterface<RootCase>
+{
+};
+
+TEST_P(RootsAccessibilityBusTest, CannotTakeTheProgramOffTheSessionsAccessibilityBus)
+{
+    if (!GetParam().heldOnQt64 && BREVANTO_QT_VERSION_MINOR == 4) {
+        GTEST_SKIP() << "a limit on Qt 6.4: the property's text is the session bus's";
+    }
+    sessionBus = startSessionBus(scratch.path(), sessionAddress);
+    const std::string ownBus =
+        startBus("accessibility-bus", "unix:path=" + (scratch.path() / "accessibility-bus-socket").string(),
+                 Publisher::AccessibilityBusLauncher);
+    startLauncher(ownBus);
+    ASSERT_FALSE(HasFatalFailure());
+    x->setRootProperty("AT_SPI_BUS", replaced(GetParam().address, "@session", sessionAddress));
+
+    Environment environment = programEnvironment();
+    environment["DBUS_SESSION_BUS_ADDRESS"] = sessionAddress;
+    auto program = launch({}, environment);
+    waitForWindow(*program);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto pids = processesOnSession(ownBus, scratch.path());
+        return std::find(pids.begin(), pids.end(), program->pid()) != pids.end();
+    })) << "the program is not on the accessibility bus the session names";
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+    EXPECT_EQ(program->standardError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheRoot, RootsAccessibilityBusTest,
+                         ::testing::Values(RootCase{"Junk", "nonsense"},
+                                           RootCase{"NoSuchSocket", "unix:path=/nonexistent/bus"},
+                                           RootCase{"TheUsersSessionBus", "@session", false}, RootCase{"Empty", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The helper above must see a process being made, or the table proves nothing.
 TEST(NoNewProcessesHelperTest, EndsAProgramThatStartsAnother)

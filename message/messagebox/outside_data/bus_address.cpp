@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <dbus/dbus.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -141,8 +142,8 @@ bool sendAll(const Socket &peer, const std::string &text, Clock::time_point dead
 }
 
 // D-Bus's first exchange, as libdbus starts it: a NUL, our user id by
-// EXTERNAL, and a bus answers "OK <guid>". Nothing more is said; the
-// connection closes before BEGIN.
+// EXTERNAL, and a bus answers "OK <guid>". Nothing more is said unless the
+// caller goes on with BEGIN.
 bool answersAsABus(const Socket &peer, Clock::time_point deadline)
 {
     std::string uid;
@@ -168,6 +169,60 @@ bool answersAsABus(const Socket &peer, Clock::time_point deadline)
         answer.append(buffer, static_cast<size_t>(std::max<ssize_t>(count, 0)));
     }
     return answer.rfind("OK ", 0) == 0 && answer.find("\r\n") != std::string::npos;
+}
+
+// A method call as libdbus writes it on the wire.
+std::string marshalled(DBusMessage *message, dbus_uint32_t serial)
+{
+    std::string bytes;
+    char *wire = nullptr;
+    int length = 0;
+    dbus_message_set_serial(message, serial);
+    if (dbus_message_marshal(message, &wire, &length)) {
+        bytes.assign(wire, static_cast<size_t>(length));
+        dbus_free(wire);
+    }
+    dbus_message_unref(message);
+    return bytes;
+}
+
+// The reply to the call with SERIAL, read within the deadline and within a
+// bound on what the bus may send before it; null when there is none.
+DBusMessage *replyTo(dbus_uint32_t serial, const Socket &peer, Clock::time_point deadline)
+{
+    constexpr size_t kMostBytesBeforeTheReply = 64 * 1024;
+    std::string received;
+    while (received.size() <= kMostBytesBeforeTheReply) {
+        const int needed = received.size() < 16
+                               ? 0
+                               : dbus_message_demarshal_bytes_needed(received.data(), static_cast<int>(received.size()));
+        if (needed < 0 || static_cast<size_t>(needed) > kMostBytesBeforeTheReply) {
+            return nullptr;
+        }
+        if (needed > 0 && static_cast<size_t>(needed) <= received.size()) {
+            DBusMessage *message = dbus_message_demarshal(received.data(), needed, nullptr);
+            if (message == nullptr) {
+                return nullptr;
+            }
+            if (dbus_message_get_reply_serial(message) == serial) {
+                return message;
+            }
+            dbus_message_unref(message); // our name, and what the bus tells every client
+            received.erase(0, static_cast<size_t>(needed));
+            continue;
+        }
+        pollfd ready = {peer.descriptor, POLLIN, 0};
+        if (poll(&ready, 1, millisecondsLeft(deadline)) <= 0) {
+            return nullptr;
+        }
+        char buffer[4096];
+        const ssize_t count = recv(peer.descriptor, buffer, sizeof buffer, 0);
+        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+            return nullptr;
+        }
+        received.append(buffer, static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    }
+    return nullptr;
 }
 
 // A descriptor that holds the socket a path names now, whatever the path
@@ -277,4 +332,45 @@ std::string escapedBusAddressValue(std::string_view value)
         }
     }
     return text;
+}
+
+std::string accessibilityBusTheSessionNames(std::string_view sessionBus, int deadlineMilliseconds)
+{
+    const std::string address = localBusAddressFrom(sessionBus);
+    if (address.empty()) {
+        return {};
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMilliseconds);
+    const std::string_view path = rawValueOf(address, "path");
+    const bool abstract = path.empty();
+    Socket peer;
+    if (!connectAtOnce(peer, unescapedValue(abstract ? rawValueOf(address, "abstract") : path), abstract) ||
+        !listenerIsTheUser(peer) || !answersAsABus(peer, deadline)) {
+        return {};
+    }
+    // Hello first, as the bus asks of every client; the question goes with
+    // it. Nothing is started for it: without a running launcher, no answer.
+    DBusMessage *question = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    if (question == nullptr) {
+        return {};
+    }
+    dbus_message_set_auto_start(question, FALSE);
+    const std::string hello = marshalled(
+        dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"), 1);
+    const std::string asked = marshalled(question, 2);
+    if (hello.empty() || asked.empty() || !sendAll(peer, "BEGIN\r\n" + hello + asked, deadline)) {
+        return {};
+    }
+    DBusMessage *reply = replyTo(2, peer, deadline);
+    if (reply == nullptr) {
+        return {};
+    }
+    std::string answer;
+    const char *text = nullptr;
+    if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+        dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID)) {
+        answer = text;
+    }
+    dbus_message_unref(reply);
+    return answer;
 }

@@ -33,6 +33,14 @@ std::string localBusAddressFrom(std::string_view property);
 // mounted, no path can be pinned and the bus counts as none.
 std::string usersOwnBusAddress(std::string_view published, int deadlineMilliseconds);
 
+// The address org.a11y.Bus names, asked on the session bus at SESSIONBUS
+// (a local unix: address, listened on by the user): empty when the bus or
+// the answer does not come within the deadline, or no accessibility bus
+// launcher runs (none is started for the question). The answer is the
+// launcher's, not yet checked: pass it through usersOwnBusAddress. At most
+// 64 KiB are read before the answer.
+std::string accessibilityBusTheSessionNames(std::string_view sessionBus, int deadlineMilliseconds);
+
 // Whether usersOwnBusAddress pinned that address's socket (a path), so that
 // what it reaches cannot change hands; an abstract name can.
 bool isPinnedBusAddress(std::string_view address);

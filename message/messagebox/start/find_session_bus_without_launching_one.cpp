@@ -1,5 +1,19 @@
 #include "start/find_session_bus_without_launching_one.h"
 
+#include "start/libdbus_opens_only_checked_buses.h"
+
+std::string sessionBusAddress(const StartReadings &readings)
+{
+    const CallersEnvironment &caller = readings.environment;
+    if (!caller.sessionBus.empty()) {
+        return caller.sessionBus;
+    }
+    if (readings.usersBusInRuntimeDirectory) {
+        return runtimeDirectoryBusAddress(caller.runtimeDirectory);
+    }
+    return readings.publishedSessionBus ? readings.publishedSessionBus->checked : std::string();
+}
+
 NextReading planTheSessionBus(const StartReadings &readings, StartPlan &plan)
 {
     if (!readings.environment.sessionBus.empty() || readings.usersBusInRuntimeDirectory) {

@@ -28,3 +28,8 @@
 // Plans the session bus: whether there is one, and the address libdbus is
 // told; or the reading it needs first.
 NextReading planTheSessionBus(const StartReadings &readings, StartPlan &plan);
+
+// The address libdbus then opens for the session bus: the caller's, the
+// user's in the runtime directory, or the published one that was checked;
+// empty for none, or before the plan has read what it needs.
+std::string sessionBusAddress(const StartReadings &readings);

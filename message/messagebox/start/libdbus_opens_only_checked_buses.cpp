@@ -28,17 +28,28 @@ bool isGiven(const char *address)
     return false;
 }
 
-// The pinned address of a bus the start checked, named either way; empty
-// for any other. An abstract name is checked again: it can have changed
-// hands since, and libdbus's connect would wait on a full queue for good.
-std::string checkedBefore(const char *address)
+// The bus the start checked for an address, named either way; null for
+// any other.
+const CheckedBus *checkedBefore(const char *address)
 {
     for (const CheckedBus &bus : addressesChecked) {
-        if ((bus.published == address || bus.pinned == address) && isPinnedBusAddress(bus.pinned)) {
-            return bus.pinned;
+        if (bus.published == address || bus.pinned == address) {
+            return &bus;
         }
     }
-    return {};
+    return nullptr;
+}
+
+// Where libdbus goes for an address: the socket that was pinned, or one
+// checked now. An abstract name is checked again: it can have changed hands
+// since, and libdbus's connect would wait on a full queue for good.
+std::string checkedAddressFor(const char *address)
+{
+    const CheckedBus *bus = checkedBefore(address);
+    if (bus != nullptr && isPinnedBusAddress(bus->pinned)) {
+        return bus->pinned;
+    }
+    return usersOwnBusAddress(bus != nullptr ? bus->pinned : address, kPublishedBusAnswerMilliseconds);
 }
 
 // Whether the process at the other end of the connection's socket is the
@@ -64,10 +75,7 @@ DBusConnection *openChecked(Open open, bool shared, const char *address, DBusErr
     if (address == nullptr || isGiven(address)) {
         return open(address, error);
     }
-    std::string checked = checkedBefore(address);
-    if (checked.empty()) {
-        checked = usersOwnBusAddress(address, kPublishedBusAnswerMilliseconds);
-    }
+    const std::string checked = checkedAddressFor(address);
     if (checked.empty()) {
         dbus_set_error_const(error, DBUS_ERROR_BAD_ADDRESS, "not one of the user's own buses");
         return nullptr;
@@ -99,9 +107,14 @@ std::vector<std::string> busesTheCallerGives(const CallersEnvironment &environme
     // What libdbus itself makes of the runtime directory when the
     // environment names no session bus.
     if (!environment.runtimeDirectory.empty()) {
-        given.push_back("unix:path=" + escapedBusAddressValue(environment.runtimeDirectory + "/bus"));
+        given.push_back(runtimeDirectoryBusAddress(environment.runtimeDirectory));
     }
     return given;
+}
+
+std::string runtimeDirectoryBusAddress(const std::string &runtimeDirectory)
+{
+    return "unix:path=" + escapedBusAddressValue(runtimeDirectory + "/bus");
 }
 
 void letLibdbusOpenOnlyCheckedBuses(std::vector<std::string> given, std::vector<CheckedBus> checked)

@@ -37,5 +37,9 @@
 // The addresses the caller's environment gives libdbus, as it writes them.
 std::vector<std::string> busesTheCallerGives(const CallersEnvironment &environment);
 
+// What libdbus makes of the runtime directory when the environment names no
+// session bus.
+std::string runtimeDirectoryBusAddress(const std::string &runtimeDirectory);
+
 // Call before any thread exists.
 void letLibdbusOpenOnlyCheckedBuses(std::vector<std::string> given, std::vector<CheckedBus> checked);

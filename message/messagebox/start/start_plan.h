@@ -41,6 +41,9 @@ struct StartReadings {
     std::optional<bool> waylandPlatformInstalled;
     std::optional<PublishedBus> publishedSessionBus;       // dbus-launch's selection
     std::optional<PublishedBus> publishedAccessibilityBus; // the root window's AT_SPI_BUS
+    // What org.a11y.Bus names on the session bus, checked and pinned as a
+    // published bus; empty where none answers or it is refused.
+    std::optional<std::string> accessibilityBusTheSessionNames;
     LookReadings look;
 };
 
@@ -50,6 +53,7 @@ enum class NextReading {
     WaylandPlatformInstalled,
     PublishedSessionBus,
     PublishedAccessibilityBus,
+    AccessibilityBusTheSessionNames,
     QtGtkTheme,            // Qt's GTK 3 theme plugin, and whether in a Flatpak
     GtkSettings,           // the settings daemon's, then settings.ini
     GtkThemeFolder,        // the settings' GTK theme among the installed ones
@@ -61,7 +65,9 @@ enum class SessionBus { Present, None };
 
 // A bus the start checked: where it was pinned (a path), libdbus may open
 // it by either text through the pinned socket without a second check; an
-// abstract name is checked again (start/libdbus_opens_only_...).
+// abstract name is checked again (start/libdbus_opens_only_...). The
+// published text may name another bus than the one checked for it: the
+// accessibility bus the session names stands in for the display's.
 struct CheckedBus {
     std::string published;
     std::string pinned;

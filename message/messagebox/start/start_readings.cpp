@@ -6,6 +6,7 @@
 #include "outside_data/qt_plugin_installed.h"
 #include "outside_data/selection_owner.h"
 #include "outside_data/x_properties.h"
+#include "start/find_session_bus_without_launching_one.h"
 
 #include <cstdlib>
 #include <dbus/dbus.h>
@@ -99,6 +100,14 @@ PublishedBus publishedAccessibilityBus(DisplayBeforeTheToolkit &display)
     return checked(readWindowProperty(connection, root, property, XCB_ATOM_STRING, 8, kMaxPropertyBytes));
 }
 
+// What the session bus's accessibility bus launcher names, checked.
+std::string checkedAccessibilityBusOfTheSession(const StartReadings &readings)
+{
+    const std::string named =
+        accessibilityBusTheSessionNames(sessionBusAddress(readings), kPublishedBusAnswerMilliseconds);
+    return named.empty() ? named : usersOwnBusAddress(named, kPublishedBusAnswerMilliseconds);
+}
+
 } // namespace
 
 StartReadings readTheCaller()
@@ -142,6 +151,9 @@ void readTheNext(NextReading reading, StartReadings &readings, DisplayBeforeTheT
         break;
     case NextReading::PublishedAccessibilityBus:
         readings.publishedAccessibilityBus = publishedAccessibilityBus(display);
+        break;
+    case NextReading::AccessibilityBusTheSessionNames:
+        readings.accessibilityBusTheSessionNames = checkedAccessibilityBusOfTheSession(readings);
         break;
     case NextReading::QtGtkTheme:
         readings.look.qtGtkThemeInstalled =
