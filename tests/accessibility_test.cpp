@@ -287,6 +287,9 @@ struct HearingCase {
     const char *desktop;                 // XDG_CURRENT_DESKTOP, or nullptr for none
     bool windowManagerDies = false;      // killed before the window comes, leaving its hints behind
     bool anotherHangsInItsPlace = false; // and a client stands in for it that never answers
+    // Written into the root window's AT_SPI_BUS by another client once the
+    // screen reader runs, over what the accessibility bus launcher put there.
+    const char *junkOnTheRoot = nullptr;
 };
 
 void PrintTo(const HearingCase &row, std::ostream *out)
@@ -377,6 +380,9 @@ TEST_P(HearingTest, OrcaAnnouncesTheNotificationOnce)
     if (row.desktop != nullptr) {
         environment["XDG_CURRENT_DESKTOP"] = row.desktop;
     }
+    if (row.junkOnTheRoot != nullptr) {
+        x->setRootProperty("AT_SPI_BUS", row.junkOnTheRoot);
+    }
     if (row.windowManagerDies) {
         display->killWindowManager();
         ASSERT_TRUE(waitUntil([&] { return !x->windowManagersCheckWindowExists(); }))
@@ -435,7 +441,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HearingCase{"BehindAnotherWindowOnGnome", WindowManager::LeavingFocusAlone, "GNOME"},
                       HearingCase{"AfterTheWindowManagerDied", WindowManager::LeavingFocusAlone, nullptr, true},
                       HearingCase{"WithAWindowManagerThatHangs", WindowManager::LeavingFocusAlone, nullptr, true,
-                                  true}),
+                                  true},
+                      HearingCase{"WithJunkInTheRootsAccessibilityBus", WindowManager::FocusingNewWindows, nullptr,
+                                  false, false, "unix:path=/nonexistent/bus"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
