@@ -78,16 +78,23 @@ class FocusDecision : public QObject, public QAbstractNativeEventFilter
     // Returns false when the window manager cannot be asked.
     bool ask()
     {
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        // The window's own screen: the display name's, which need not be the first.
+        xcb_get_geometry_reply_t *geometry =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        const xcb_window_t root = geometry != nullptr ? geometry->root : xcb_window_t{XCB_WINDOW_NONE};
+        std::free(geometry);
+        if (root == XCB_WINDOW_NONE) {
+            return false;
+        }
         const xcb_atom_t question = existingAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
         answer = existingAtom(connection, "_NET_FRAME_EXTENTS");
         if (question == XCB_ATOM_NONE || answer == XCB_ATOM_NONE ||
-            !windowManagerAnswers(connection, screen->root, question)) {
+            !windowManagerAnswers(connection, root, question)) {
             return false;
         }
         probe = xcb_generate_id(connection);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
 
         xcb_client_message_event_t request = {};
@@ -95,7 +102,7 @@ class FocusDecision : public QObject, public QAbstractNativeEventFilter
         request.format = 32;
         request.window = probe;
         request.type = question;
-        xcb_send_event(connection, 0, screen->root,
+        xcb_send_event(connection, 0, root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&request));
         xcb_flush(connection);
