@@ -440,8 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HearingCase{"BehindAnotherWindowOnABareDisplay", WindowManager::LeavingFocusAlone, nullptr},
                       HearingCase{"BehindAnotherWindowOnGnome", WindowManager::LeavingFocusAlone, "GNOME"},
                       HearingCase{"AfterTheWindowManagerDied", WindowManager::LeavingFocusAlone, nullptr, true},
-                      HearingCase{"WithAWindowManagerThatHangs", WindowManager::LeavingFocusAlone, nullptr, true,
-                                  true},
+                      HearingCase{"WithAWindowManagerThatHangs", WindowManager::LeavingFocusAlone, nullptr, true, true},
                       HearingCase{"WithJunkInTheRootsAccessibilityBus", WindowManager::FocusingNewWindows, nullptr,
                                   false, false, "unix:path=/nonexistent/bus"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -266,6 +266,55 @@ TEST_F(UsersOwnBusTest, AnotherUsersBusCountsAsNone)
         << "the bus of user 65534 at " << abstract << " was taken";
 }
 
+// Another user never hears of the check: its sockets, at a path or an
+// abstract name, are not connected to at all. Its listener never accepts,
+// and counts what waits in its queues when told to stop.
+TEST_F(UsersOwnBusTest, AnotherUsersSocketIsNeverConnectedTo)
+{
+    if (!AnotherUser::canBePlayed()) {
+        GTEST_SKIP() << "listening as another user needs root";
+    }
+    const AnotherUser nobody;
+    const auto directory = folderOfItsOwn(nobody);
+    const std::string path = (directory / "bus").string();
+    const std::string abstract = (directory / "abstract-bus").string();
+    const char *listener = "import os, signal, socket, sys\n"
+                           "queues = []\n"
+                           "for name in (sys.argv[1], '\\0' + sys.argv[2]):\n"
+                           "    s = socket.socket(socket.AF_UNIX)\n"
+                           "    s.bind(name)\n"
+                           "    s.listen(16)\n"
+                           "    s.setblocking(False)\n"
+                           "    queues.append(s)\n"
+                           "def count(*_):\n"
+                           "    waiting = 0\n"
+                           "    for s in queues:\n"
+                           "        try:\n"
+                           "            while s.accept():\n"
+                           "                waiting += 1\n"
+                           "        except BlockingIOError:\n"
+                           "            pass\n"
+                           "    print(waiting, flush=True)\n"
+                           "    os._exit(0)\n"
+                           "signal.signal(signal.SIGTERM, count)\n"
+                           "print('ready', flush=True)\n"
+                           "while True:\n"
+                           "    signal.pause()\n";
+    ChildProcess others(AnotherUser::running({"/usr/bin/python3", "-c", listener, path, abstract}),
+                        {{"PATH", "/usr/bin:/bin"}}, directory, scratch.path());
+    ASSERT_TRUE(waitUntil([&] { return others.standardOutput() == "ready\n" || !others.isRunning(); }) &&
+                others.isRunning())
+        << others.standardError();
+
+    for (const std::string &address : {"unix:path=" + path, "unix:abstract=" + abstract}) {
+        EXPECT_EQ(usersOwnBusAddress(address, kGenerousDeadline), "") << address;
+        EXPECT_EQ(accessibilityBusTheSessionNames(address, kGenerousDeadline), "") << address;
+    }
+    others.sendSignal(SIGTERM);
+    ASSERT_TRUE(others.waitForExit(kPatience).has_value());
+    EXPECT_EQ(others.standardOutput(), "ready\n0\n") << "connections made to another user's sockets";
+}
+
 // libdbus opens buses by address through the program's gate. Each of its
 // three rules alone, with the others in place.
 class LibdbusGateTest : public UsersOwnBusTest

@@ -18,17 +18,16 @@
 // the namespace of the types, this file's alone.
 static void PrintTo(NextReading reading, std::ostream *out)
 {
-    static const char *const names[] = {
-        "Nothing",
-        "WaylandPlatformInstalled",
-        "PublishedSessionBus",
-        "PublishedAccessibilityBus",
-        "AccessibilityBusTheSessionNames",
-        "QtGtkTheme",
-        "GtkSettings",
-        "GtkThemeFolder",
-        "SettingsDaemonOwner",
-        "GtkSettingsFilesStall"};
+    static const char *const names[] = {"Nothing",
+                                        "WaylandPlatformInstalled",
+                                        "PublishedSessionBus",
+                                        "PublishedAccessibilityBus",
+                                        "AccessibilityBusTheSessionNames",
+                                        "QtGtkTheme",
+                                        "GtkSettings",
+                                        "GtkThemeFolder",
+                                        "SettingsDaemonOwner",
+                                        "GtkSettingsFilesStall"};
     *out << names[static_cast<int>(reading)];
 }
 
@@ -218,8 +217,7 @@ TEST_P(StartPlanTest, ReadsOnlyWhatItNeedsAndTellsTheToolkitsWhatTheSituationAsk
     EXPECT_EQ(told, row.told);
     std::vector<std::string> checked;
     for (const CheckedBus &bus : plan.busesChecked) {
-        EXPECT_EQ(bus.pinned, row.accessibilityBusTheSessionNames.empty() ? kPinned : kSessionsPinned)
-            << bus.published;
+        EXPECT_EQ(bus.pinned, row.accessibilityBusTheSessionNames.empty() ? kPinned : kSessionsPinned) << bus.published;
         checked.push_back(bus.published);
     }
     EXPECT_EQ(checked, row.checked);

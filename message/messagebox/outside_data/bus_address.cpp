@@ -7,6 +7,11 @@
 #include <cstring>
 #include <dbus/dbus.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -15,6 +20,9 @@
 #include <unistd.h>
 
 namespace {
+
+// A listening socket's state in the kernel's socket diagnostics (TCP_LISTEN).
+constexpr unsigned kListening = 10;
 
 // How a pinned socket is named: through the descriptor that holds it.
 constexpr const char *kPinnedPrefix = "unix:path=/proc/self/fd/";
@@ -101,14 +109,101 @@ struct Socket {
     }
 };
 
+// The owner of the socket listening at an abstract name, as the kernel's
+// socket diagnostics tell it (Linux 5.3 and later); nullopt where they
+// cannot, -1 where nothing listens there.
+std::optional<long> listenerOfAbstractName(const std::string &name)
+{
+    Socket diagnostics;
+    diagnostics.descriptor = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diagnostics.descriptor < 0) {
+        return std::nullopt;
+    }
+    struct {
+        nlmsghdr header;
+        unix_diag_req request;
+    } question = {};
+    question.header.nlmsg_len = sizeof question;
+    question.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    question.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    question.request.sdiag_family = AF_UNIX;
+    question.request.udiag_states = 1U << kListening;
+    question.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_UID;
+    if (send(diagnostics.descriptor, &question, sizeof question, 0) != static_cast<ssize_t>(sizeof question)) {
+        return std::nullopt;
+    }
+    const std::string wanted = std::string(1, '\0') + name;
+    std::optional<long> owner = -1;
+    alignas(nlmsghdr) char buffer[32 * 1024];
+    while (true) {
+        pollfd ready = {diagnostics.descriptor, POLLIN, 0};
+        if (poll(&ready, 1, 1000) <= 0) {
+            return std::nullopt;
+        }
+        const ssize_t count = recv(diagnostics.descriptor, buffer, sizeof buffer, 0);
+        if (count <= 0) {
+            return std::nullopt;
+        }
+        auto length = static_cast<unsigned int>(count);
+        for (auto *message = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(message, length);
+             message = NLMSG_NEXT(message, length)) {
+            if (message->nlmsg_type == NLMSG_DONE) {
+                return owner;
+            }
+            if (message->nlmsg_type == NLMSG_ERROR) {
+                return std::nullopt;
+            }
+            const auto *socketSeen = static_cast<const unix_diag_msg *>(NLMSG_DATA(message));
+            auto attributesLength = static_cast<int>(message->nlmsg_len - NLMSG_LENGTH(sizeof *socketSeen));
+            std::optional<std::string> nameSeen;
+            std::optional<long> uidSeen;
+            for (auto *attribute = reinterpret_cast<rtattr *>(const_cast<unix_diag_msg *>(socketSeen + 1));
+                 RTA_OK(attribute, attributesLength); attribute = RTA_NEXT(attribute, attributesLength)) {
+                if (attribute->rta_type == UNIX_DIAG_NAME) {
+                    nameSeen.emplace(static_cast<const char *>(RTA_DATA(attribute)), RTA_PAYLOAD(attribute));
+                } else if (attribute->rta_type == UNIX_DIAG_UID && RTA_PAYLOAD(attribute) >= sizeof(uint32_t)) {
+                    uint32_t uid = 0;
+                    std::memcpy(&uid, RTA_DATA(attribute), sizeof uid);
+                    uidSeen = uid;
+                }
+            }
+            if (nameSeen == wanted) {
+                if (!uidSeen) {
+                    return std::nullopt; // a kernel that does not say
+                }
+                // Two listeners cannot share a name; any but ours is refusal.
+                owner = *uidSeen;
+            }
+        }
+    }
+}
+
+// Whether a socket may be connected to at all: its owner must be the user,
+// or another user would learn of our start (and our pid and uid) from the
+// connection itself. A path's owner is its file's; an abstract name's is
+// the kernel's word, and where the kernel cannot say, the peer check after
+// connecting is all there is.
+bool ownedByTheUser(const std::string &name, bool abstract)
+{
+    if (abstract) {
+        const std::optional<long> owner = listenerOfAbstractName(name);
+        return !owner || *owner == static_cast<long>(getuid());
+    }
+    struct stat status = {};
+    return stat(name.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == getuid();
+}
+
 // Connects without waiting on the listener: a unix socket connects at once
-// or not at all (a full queue says EAGAIN).
+// or not at all (a full queue says EAGAIN). Only to the user's own socket.
 bool connectAtOnce(Socket &peer, const std::string &name, bool abstract)
 {
     sockaddr_un place = {};
     place.sun_family = AF_UNIX;
     const size_t offset = abstract ? 1 : 0; // an abstract name follows a NUL
     if (name.empty() || offset + name.size() + 1 > sizeof place.sun_path) {
+        return false;
+    }
+    if (!ownedByTheUser(name, abstract)) {
         return false;
     }
     std::memcpy(place.sun_path + offset, name.data(), name.size());
@@ -193,9 +288,10 @@ DBusMessage *replyTo(dbus_uint32_t serial, const Socket &peer, Clock::time_point
     constexpr size_t kMostBytesBeforeTheReply = 64 * 1024;
     std::string received;
     while (received.size() <= kMostBytesBeforeTheReply) {
-        const int needed = received.size() < 16
-                               ? 0
-                               : dbus_message_demarshal_bytes_needed(received.data(), static_cast<int>(received.size()));
+        const int needed =
+            received.size() < 16
+                ? 0
+                : dbus_message_demarshal_bytes_needed(received.data(), static_cast<int>(received.size()));
         if (needed < 0 || static_cast<size_t>(needed) > kMostBytesBeforeTheReply) {
             return nullptr;
         }
@@ -355,8 +451,8 @@ std::string accessibilityBusTheSessionNames(std::string_view sessionBus, int dea
         return {};
     }
     dbus_message_set_auto_start(question, FALSE);
-    const std::string hello = marshalled(
-        dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"), 1);
+    const std::string hello =
+        marshalled(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"), 1);
     const std::string asked = marshalled(question, 2);
     if (hello.empty() || asked.empty() || !sendAll(peer, "BEGIN\r\n" + hello + asked, deadline)) {
         return {};

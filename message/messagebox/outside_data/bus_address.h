@@ -21,7 +21,10 @@ std::string localBusAddressFrom(std::string_view property);
 // The address libdbus should connect to for a bus someone published, or
 // empty when it is not one of the user's own buses. The bus must pass
 // localBusAddressFrom, be listened on by a process of the user's (another
-// user's bus would see everything we send), and answer D-Bus's first
+// user's bus would see everything we send; its socket is not even connected
+// to: the owner is the socket file's, or for an abstract name the kernel's
+// socket diagnostics', and the peer is checked again once connected), and
+// answer D-Bus's first
 // handshake line within the deadline (a socket that accepts and never
 // answers, or one that is not a bus, would make libdbus wait for good).
 // Every step is bounded: a full listen queue counts as no bus.

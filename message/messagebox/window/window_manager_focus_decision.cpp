@@ -88,22 +88,20 @@ class FocusDecision : public QObject, public QAbstractNativeEventFilter
         }
         const xcb_atom_t question = existingAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
         answer = existingAtom(connection, "_NET_FRAME_EXTENTS");
-        if (question == XCB_ATOM_NONE || answer == XCB_ATOM_NONE ||
-            !windowManagerAnswers(connection, root, question)) {
+        if (question == XCB_ATOM_NONE || answer == XCB_ATOM_NONE || !windowManagerAnswers(connection, root, question)) {
             return false;
         }
         probe = xcb_generate_id(connection);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
 
         xcb_client_message_event_t request = {};
         request.response_type = XCB_CLIENT_MESSAGE;
         request.format = 32;
         request.window = probe;
         request.type = question;
-        xcb_send_event(connection, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&request));
         xcb_flush(connection);
         QTimer::singleShot(kAnswerDeadlineMilliseconds, this, [this] { decide(); });
