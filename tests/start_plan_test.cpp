@@ -23,6 +23,7 @@ static void PrintTo(NextReading reading, std::ostream *out)
                                         "PublishedSessionBus",
                                         "PublishedAccessibilityBus",
                                         "AccessibilityBusTheSessionNames",
+                                        "PublishedScale",
                                         "QtGtkTheme",
                                         "GtkSettings",
                                         "GtkThemeFolder",
@@ -89,6 +90,7 @@ struct PlanRow {
     PublishedBus sessionBusOnTheDisplay;
     PublishedBus accessibilityBusOnTheRoot;
     std::string accessibilityBusTheSessionNames; // checked; empty where none answers
+    PublishedScale scale;                        // none published
     LookReadings look = withGtkThemeInstalled(false);
 
     std::vector<NextReading> read; // what the plan asked for, in order
@@ -166,6 +168,9 @@ class StartPlanTest : public ::testing::TestWithParam<PlanRow>
             case R::AccessibilityBusTheSessionNames:
                 readings.accessibilityBusTheSessionNames = row.accessibilityBusTheSessionNames;
                 break;
+            case R::PublishedScale:
+                readings.publishedScale = row.scale;
+                break;
             case R::QtGtkTheme:
                 look.qtGtkThemeInstalled = row.look.qtGtkThemeInstalled;
                 look.flatpak = row.look.flatpak;
@@ -208,6 +213,7 @@ TEST_P(StartPlanTest, ReadsOnlyWhatItNeedsAndTellsTheToolkitsWhatTheSituationAsk
         return;
     }
     EXPECT_EQ(plan.sessionBus, row.bus);
+    EXPECT_EQ(plan.holdTheDisplaysSettings, row.platform == Platform::X11);
     Told told;
     for (const auto &[name, value] : plan.environment) {
         EXPECT_TRUE(told.emplace(name, value).second) << name << " told twice";
@@ -238,6 +244,7 @@ TEST_P(StartPlanTest, ReadsOnlyWhatItNeedsAndTellsTheToolkitsWhatTheSituationAsk
 
 const R kA11y = R::PublishedAccessibilityBus;
 const R kSessionsA11y = R::AccessibilityBusTheSessionNames;
+const R kScale = R::PublishedScale;
 const R kSession = R::PublishedSessionBus;
 const R kWayland = R::WaylandPlatformInstalled;
 const R kTheme = R::QtGtkTheme;
@@ -255,12 +262,12 @@ std::vector<PlanRow> platformRows()
     return {
         row("X11Session", kQt68,
             [](PlanRow &r) {
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
         row("WaylandSessionWithXwayland", kQt68,
             [](PlanRow &r) {
                 r.caller.waylandDisplay = "wayland-0";
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
         row("WaylandSessionWithoutX", kQt68,
             [&](PlanRow &r) {
@@ -283,7 +290,7 @@ std::vector<PlanRow> platformRows()
         row("NoDisplayAtAll", kQt68,
             [](PlanRow &r) {
                 r.caller.xDisplay.clear();
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
         row("UserChoseAPlatform", kQt68,
             [&](PlanRow &r) {
@@ -302,7 +309,7 @@ std::vector<PlanRow> platformRows()
         row("UserChoseX11", kQt68,
             [](PlanRow &r) {
                 r.caller.qtPlatform = "xcb";
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
     };
 }
@@ -322,13 +329,13 @@ std::vector<PlanRow> sessionBusRows()
             [](PlanRow &r) {
                 r.caller.sessionBus.clear();
                 r.usersBusInRuntimeDirectory = true;
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
         row("UsersOwnBusPublished", kQt68,
             [](PlanRow &r) {
                 r.caller.sessionBus.clear();
                 r.sessionBusOnTheDisplay = kUsersOwnBus;
-                r.read = {kSession, kA11y, kTheme};
+                r.read = {kSession, kA11y, kScale, kTheme};
                 r.told["DBUS_SESSION_BUS_ADDRESS"] = kPinned;
                 r.checked = {kUsersOwnBus.published};
             }),
@@ -336,12 +343,12 @@ std::vector<PlanRow> sessionBusRows()
             [&](PlanRow &r) {
                 noBus(r);
                 r.sessionBusOnTheDisplay = kRefused;
-                r.read = {kSession, kTheme};
+                r.read = {kSession, kScale, kTheme};
             }),
         row("NoBusAnywhere", kQt68,
             [&](PlanRow &r) {
                 noBus(r);
-                r.read = {kSession, kTheme};
+                r.read = {kSession, kScale, kTheme};
             }),
         row("NoBusAnywhereOnWayland", kQt68,
             [&](PlanRow &r) {
@@ -374,7 +381,7 @@ std::vector<PlanRow> accessibilityBusRows()
         rows.push_back(
             row(std::string("UsersOwnAccessibilityBusPublished_") + version.name, version.qt, [&](PlanRow &r) {
                 r.accessibilityBusOnTheRoot = kUsersOwnBus;
-                r.read = {kA11y, kSessionsA11y, kTheme};
+                r.read = {kA11y, kSessionsA11y, kScale, kTheme};
                 if (version.handsTheBusToQt) {
                     r.told["AT_SPI_BUS_ADDRESS"] = kPinned;
                 }
@@ -382,7 +389,7 @@ std::vector<PlanRow> accessibilityBusRows()
             }));
         rows.push_back(row(std::string("RefusedAccessibilityBusPublished_") + version.name, version.qt, [](PlanRow &r) {
             r.accessibilityBusOnTheRoot = kRefused;
-            r.read = {kA11y, kSessionsA11y, kTheme};
+            r.read = {kA11y, kSessionsA11y, kScale, kTheme};
             r.told["AT_SPI_BUS_ADDRESS"] = "disabled:";
         }));
         // The session's launcher names its bus: that one, whatever the
@@ -393,7 +400,7 @@ std::vector<PlanRow> accessibilityBusRows()
                                version.qt, [&](PlanRow &r) {
                                    r.accessibilityBusOnTheRoot = onTheRoot;
                                    r.accessibilityBusTheSessionNames = kSessionsPinned;
-                                   r.read = {kA11y, kSessionsA11y, kTheme};
+                                   r.read = {kA11y, kSessionsA11y, kScale, kTheme};
                                    if (version.handsTheBusToQt) {
                                        r.told["AT_SPI_BUS_ADDRESS"] = kSessionsPinned;
                                    }
@@ -404,13 +411,13 @@ std::vector<PlanRow> accessibilityBusRows()
     rows.push_back(row("CallerNamesTheAccessibilityBus", kQt68, [](PlanRow &r) {
         r.caller.accessibilityBus = "unix:path=/run/user/1000/at-spi/bus_1";
         r.accessibilityBusOnTheRoot = kRefused;
-        r.read = {kTheme};
+        r.read = {kScale, kTheme};
     }));
     // Qt reads the property only where it has a session bus.
     rows.push_back(row("NoSessionBus", kQt68, [](PlanRow &r) {
         r.caller.sessionBus.clear();
         r.accessibilityBusOnTheRoot = kRefused;
-        r.read = {kSession, kTheme};
+        r.read = {kSession, kScale, kTheme};
         r.bus = SessionBus::None;
         r.told["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
     }));
@@ -418,9 +425,66 @@ std::vector<PlanRow> accessibilityBusRows()
         r.caller.sessionBus.clear();
         r.sessionBusOnTheDisplay = kUsersOwnBus;
         r.accessibilityBusOnTheRoot = kUsersOwnBus;
-        r.read = {kSession, kA11y, kSessionsA11y, kTheme};
+        r.read = {kSession, kA11y, kSessionsA11y, kScale, kTheme};
         r.told["DBUS_SESSION_BUS_ADDRESS"] = kPinned;
         r.checked = {kUsersOwnBus.published, kUsersOwnBus.published};
+    }));
+    return rows;
+}
+
+// The DPI any client publishes, taken as Qt takes it (the settings daemon's
+// over RESOURCE_MANAGER's) only within 48-384 dpi; otherwise Qt is told 96,
+// as if none were published. On every Qt: it is outside data.
+std::vector<PlanRow> scaleRows()
+{
+    struct ScaleCase {
+        const char *name;
+        std::optional<double> resources;
+        std::optional<int> settingsTimes1024;
+        bool unreadable;
+        bool told96;
+    };
+    const std::vector<ScaleCase> cases = {
+        {"None", std::nullopt, std::nullopt, false, false},
+        {"Resources96", 96, std::nullopt, false, false},
+        {"Resources144", 144, std::nullopt, false, false},
+        {"Resources192", 192, std::nullopt, false, false},
+        {"ResourcesLowestTaken", 48, std::nullopt, false, false},
+        {"ResourcesHighestTaken", 384, std::nullopt, false, false},
+        {"ResourcesFractionRoundedIn", 384.4, std::nullopt, false, false},
+        {"ResourcesFractionRoundedOut", 384.5, std::nullopt, false, true},
+        {"Resources47", 47, std::nullopt, false, true},
+        {"Resources960", 960, std::nullopt, false, true},
+        {"ResourcesZeroIsNone", 0, std::nullopt, false, false},
+        {"ResourcesNegative", -5, std::nullopt, false, false},
+        {"Resources1e30", 1e30, std::nullopt, false, true},
+        {"Settings144", std::nullopt, 147456, false, false},
+        {"SettingsOverResources", 960, 98304, false, false},
+        {"SettingsHugeOverResources", 96, 2147483647, false, true},
+        {"SettingsUnsetOverResources", 960, -1, false, false},
+        {"SettingsJustBelowTheLowest", std::nullopt, 48 * 1024 - 1, false, true},
+        {"PropertyTooLongToRead", std::nullopt, std::nullopt, true, true},
+    };
+    std::vector<PlanRow> rows;
+    for (const QtVersion qt : {kQt64, kQt68, kQtNoRuleKnows}) {
+        for (const ScaleCase &c : cases) {
+            const std::string version = qt.minor == 4 ? "Qt64" : qt.minor == 8 ? "Qt68" : "QtNoRuleKnows";
+            rows.push_back(row(std::string(c.name) + "_" + version, qt, [&c](PlanRow &r) {
+                r.scale.resourcesDpi = c.resources;
+                r.scale.settingsDpiTimes1024 = c.settingsTimes1024;
+                r.scale.unreadable = c.unreadable;
+                r.read = {kA11y, kScale, kTheme};
+                if (c.told96) {
+                    r.told["QT_FONT_DPI"] = "96";
+                }
+            }));
+        }
+    }
+    // The caller's own choice stands, and nothing is read for it.
+    rows.push_back(row("CallerSetTheDpi", kQt68, [](PlanRow &r) {
+        r.caller.fontDpiGiven = true;
+        r.scale.resourcesDpi = 960;
+        r.read = {kA11y, kTheme};
     }));
     return rows;
 }
@@ -430,7 +494,7 @@ std::vector<PlanRow> portalRows()
 {
     return {row("CallerSetThePortalSetting", kQt68, [](PlanRow &r) {
         r.caller.portalSettingGiven = true;
-        r.read = {kA11y, kTheme};
+        r.read = {kA11y, kScale, kTheme};
         r.told.erase("QT_NO_XDG_DESKTOP_PORTAL");
     })};
 }
@@ -453,31 +517,31 @@ std::vector<PlanRow> lookRows()
         row("GnomeAdwaita_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kTheme, kSettings};
+                r.read = {kA11y, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         row("GnomeAdwaita_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kTheme, kSettings};
+                r.read = {kA11y, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("GnomeAdwaita_Qt611", kQt611,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kTheme, kSettings};
+                r.read = {kA11y, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("GnomeAdwaita_QtNoRuleKnows", kQtNoRuleKnows,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kTheme, kStall};
+                r.read = {kA11y, kScale, kTheme, kStall};
             }),
         row("GnomeGtkWouldStall_QtNoRuleKnows", kQtNoRuleKnows,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.gtkWouldStall = true;
-                r.read = {kA11y, kTheme, kStall, kSettings};
+                r.read = {kA11y, kScale, kTheme, kStall, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         // A desktop no Qt that was read loads the theme for.
@@ -486,19 +550,19 @@ std::vector<PlanRow> lookRows()
                 gnome(r, adwaita);
                 r.look.currentDesktop = "KDE";
                 r.look.gtkWouldStall = true;
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
         row("Pantheon_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.currentDesktop = "Pantheon";
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
         row("Pantheon_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.currentDesktop = "Pantheon";
-                r.read = {kA11y, kTheme, kSettings};
+                r.read = {kA11y, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("XfceByItsSessionName_Qt64", kQt64,
@@ -506,7 +570,7 @@ std::vector<PlanRow> lookRows()
                 gnome(r, adwaita);
                 r.look.currentDesktop.clear();
                 r.look.desktopSession = "/usr/share/xsessions/xfce";
-                r.read = {kA11y, kTheme, kSettings};
+                r.read = {kA11y, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         row("KdeFullSession_Qt64", kQt64,
@@ -515,44 +579,44 @@ std::vector<PlanRow> lookRows()
                 r.look.currentDesktop.clear();
                 r.look.kdeFullSession = true;
                 r.look.desktopSession = "gnome";
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
         row("UserChoseAPlatformTheme", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.platformTheme = "gtk3";
-                r.read = {kA11y};
+                r.read = {kA11y, kScale};
             }),
         row("Flatpak", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.flatpak = true;
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
         row("Snap", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.snap = true;
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
         row("QtGtkThemeNotInstalled", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.qtGtkThemeInstalled = false;
-                r.read = {kA11y, kTheme};
+                r.read = {kA11y, kScale, kTheme};
             }),
         row("InstalledThemeOfTheUsersDaemon_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, arc);
                 r.look.gtkThemeFolderFound = true;
-                r.read = {kA11y, kTheme, kSettings, kFolder, kOwner, kStall};
+                r.read = {kA11y, kScale, kTheme, kSettings, kFolder, kOwner, kStall};
             }),
         row("InstalledThemeOfTheUsersDaemonGtkWouldStall_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, arc);
                 r.look.gtkThemeFolderFound = true;
                 r.look.gtkWouldStall = true;
-                r.read = {kA11y, kTheme, kSettings, kFolder, kOwner, kStall};
+                r.read = {kA11y, kScale, kTheme, kSettings, kFolder, kOwner, kStall};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         // GTK would load the modules that daemon names: drawn as a theme
@@ -562,64 +626,64 @@ std::vector<PlanRow> lookRows()
                 gnome(r, arc);
                 r.look.gtkThemeFolderFound = true;
                 r.look.settingsDaemonForeign = true;
-                r.read = {kA11y, kTheme, kSettings, kFolder, kOwner};
+                r.read = {kA11y, kScale, kTheme, kSettings, kFolder, kOwner};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         // GTK draws a theme it cannot find as Adwaita.
         row("ThemeNotInstalled_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, arc);
-                r.read = {kA11y, kTheme, kSettings, kFolder};
+                r.read = {kA11y, kScale, kTheme, kSettings, kFolder};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         // ... unless its name asks for a dark variant, which Qt takes for dark.
         row("DarkThemeNotLookedUp_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "Arc-Dark"));
-                r.read = {kA11y, kTheme, kSettings, kOwner, kStall};
+                r.read = {kA11y, kScale, kTheme, kSettings, kOwner, kStall};
             }),
         // Another program's data names no folder to look in.
         row("ThemeNameWithAPath_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "../../tmp/theme"));
                 r.look.settingsDaemonForeign = true;
-                r.read = {kA11y, kTheme, kSettings, kOwner};
+                r.read = {kA11y, kScale, kTheme, kSettings, kOwner};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("ThemeNamedDotDot_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", ".."));
-                r.read = {kA11y, kTheme, kSettings, kOwner, kStall};
+                r.read = {kA11y, kScale, kTheme, kSettings, kOwner, kStall};
             }),
         row("AdwaitaDarkPreferred_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "Adwaita", true));
-                r.read = {kA11y, kTheme, kSettings};
+                r.read = {kA11y, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11", true);
             }),
         row("GtkThemeVariableOverridesTheSettings_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "Arc"));
                 r.look.gtkThemeOverride = QStringLiteral("Adwaita:dark");
-                r.read = {kA11y, kTheme, kSettings};
+                r.read = {kA11y, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", true);
             }),
         row("HighContrast_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "HighContrast"));
-                r.read = {kA11y, kTheme, kSettings};
+                r.read = {kA11y, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", false, C::High);
             }),
         row("HighContrastPreferringDark_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "HighContrast", true));
-                r.read = {kA11y, kTheme, kSettings};
+                r.read = {kA11y, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", true, C::HighInverse);
             }),
         row("HighContrastInverse_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "HighContrastInverse"));
-                r.read = {kA11y, kTheme, kSettings};
+                r.read = {kA11y, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11", false, C::HighInverse);
             }),
         // No bus to ask the portal for the Dark style on.
@@ -629,7 +693,7 @@ std::vector<PlanRow> lookRows()
                 r.caller.sessionBus.clear();
                 r.bus = SessionBus::None;
                 r.told["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
-                r.read = {kSession, kTheme, kSettings};
+                r.read = {kSession, kScale, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", false, C::Normal, false);
             }),
         row("GnomeOnWayland_Qt68", kQt68,
@@ -654,6 +718,7 @@ std::string rowName(const ::testing::TestParamInfo<PlanRow> &info)
 INSTANTIATE_TEST_SUITE_P(Platforms, StartPlanTest, ::testing::ValuesIn(platformRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(SessionBuses, StartPlanTest, ::testing::ValuesIn(sessionBusRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(AccessibilityBuses, StartPlanTest, ::testing::ValuesIn(accessibilityBusRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Scales, StartPlanTest, ::testing::ValuesIn(scaleRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(Portal, StartPlanTest, ::testing::ValuesIn(portalRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(Looks, StartPlanTest, ::testing::ValuesIn(lookRows()), rowName);
 
@@ -666,6 +731,7 @@ TEST(StartPlanGivenBusesTest, AreTheCallersAsLibdbusNamesThem)
     readings.environment.accessibilityBus = "unix:path=/run/user/1000/at-spi/bus_1";
     readings.environment.runtimeDirectory = "/tmp/my runtime,dir";
     readings.look.platformTheme = "gtk3";
+    readings.publishedScale = PublishedScale();
     const StartPlan planned = planTheStart(readings);
     ASSERT_EQ(planned.readingNeeded, NextReading::Nothing);
 

@@ -178,3 +178,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The DPI another client publishes sizes the window only within 48-384
+// dpi: beyond that the window is the one shown with none published, and a
+// change while it is shown is not followed at all.
+struct ScaleCase {
+    const char *name;
+    const char *resources;     // RESOURCE_MANAGER, or nullptr
+    const char *settings;      // the settings daemon's, or nullptr
+    const char *settingsLater; // the daemon's once the window is shown, or nullptr
+};
+
+void PrintTo(const ScaleCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PublishedScaleTest : public NotifyTest, public ::testing::WithParamInterface<ScaleCase>
+{
+};
+
+TEST_P(PublishedScaleTest, NeverSizesTheWindowBeyondTheRange)
+{
+    const ScaleCase &row = GetParam();
+    if (row.resources != nullptr) {
+        x->setRootProperty("RESOURCE_MANAGER", row.resources);
+    }
+    if (row.settings != nullptr) {
+        startSettingsDaemon(row.settings);
+    }
+    auto program = launch();
+    const xcb_window_t window = waitForWindow(*program);
+    const auto sizeIs = [&](int width, int height) {
+        const Rect area = x->geometry(window);
+        return area.width == width && area.height == height;
+    };
+    EXPECT_TRUE(sizeIs(250, 290)) << "the window is " << x->geometry(window).width << "x" << x->geometry(window).height;
+    if (row.settingsLater != nullptr) {
+        // As a desktop changes its scale: the daemon publishes it anew.
+        republishSettings(row.settingsLater);
+        // Followed, Qt would double the window within moments; held, it
+        // never changes. A loaded machine may hide a change, never make one.
+        EXPECT_FALSE(waitUntil([&] { return !sizeIs(250, 290); }, std::chrono::seconds(5)))
+            << "the window followed a change: " << x->geometry(window).width << "x" << x->geometry(window).height;
+    }
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+    EXPECT_EQ(program->standardError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnTheDisplay, PublishedScaleTest,
+    ::testing::Values(ScaleCase{"ResourcesAt960Dpi", "Xft.dpi:\t960\n", nullptr, nullptr},
+                      ScaleCase{"SettingsDaemonAtTheMostItCanSay", nullptr, "Xft/DPI 2147483647\n", nullptr},
+                      ScaleCase{"ChangedWhileShown", nullptr, "Xft/DPI 98304\n", "Xft/DPI 2147483647\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -10,6 +10,7 @@
 #include "start/start_plan.h"
 #include "start/start_readings.h"
 #include "window/accessible_notification.h"
+#include "window/display_settings_held.h"
 #include "window/keys_that_never_press.h"
 #include "window/minimum_height_follows_width.h"
 
@@ -43,6 +44,9 @@ int main()
     applyStartPlan(plan);
 
     const auto application = connectToTheDisplay();
+    if (plan.holdTheDisplaysSettings) {
+        holdTheDisplaysSettings();
+    }
     // Sets the font now, and asks the portal for the Dark style while the
     // window is built; the colours wait for its answer.
     std::optional<DesktopLookWithoutGtk> desktopLook;

@@ -95,6 +95,12 @@ void NotifyTest::startSettingsDaemon(const std::string &configuration)
     }
 }
 
+void NotifyTest::republishSettings(const std::string &configuration)
+{
+    std::ofstream(scratch.path() / "xsettingsd.conf") << configuration;
+    settingsDaemon->sendSignal(SIGHUP);
+}
+
 bool NotifyTest::startSettingsDaemonAsAnotherUser(const std::string &configuration)
 {
     if (!AnotherUser::canBePlayed()) {

@@ -63,6 +63,9 @@ class NotifyTest : public ::testing::Test
     // it may not (not root).
     void startSettingsDaemon(const std::string &configuration);
     bool startSettingsDaemonAsAnotherUser(const std::string &configuration);
+    // The daemon started above publishes these settings instead, as a
+    // desktop's does when the user changes one.
+    void republishSettings(const std::string &configuration);
 
     // Processes connected to this test's display that the test did not
     // start: what a program left behind, once its own connection is gone.

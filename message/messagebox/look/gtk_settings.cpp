@@ -136,7 +136,12 @@ std::vector<std::string> keyFilePaths()
 
 } // namespace
 
-void applyXSettings(std::string_view data, GtkSettings &settings)
+namespace {
+
+// Each setting of an _XSETTINGS_SETTINGS property, until the first that is
+// malformed.
+template <typename OnString, typename OnInteger>
+void forEachXSetting(std::string_view data, OnString onString, OnInteger onInteger)
 {
     XSettingsReader reader(data);
     uint32_t serial = 0;
@@ -154,9 +159,11 @@ void applyXSettings(std::string_view data, GtkSettings &settings)
             return;
         }
         if (type == Integer) {
-            if (!reader.skip(4)) {
+            uint32_t value = 0;
+            if (!reader.read32(value)) {
                 return;
             }
+            onInteger(name, static_cast<int32_t>(value));
         } else if (type == Color) {
             if (!reader.skip(8)) {
                 return;
@@ -167,16 +174,40 @@ void applyXSettings(std::string_view data, GtkSettings &settings)
             if (!reader.read32(valueLength) || !reader.readPaddedString(valueLength, value)) {
                 return;
             }
-            value = value.substr(0, value.find('\0')); // GTK reads it as a C string
+            onString(name, value.substr(0, value.find('\0'))); // GTK reads it as a C string
+        } else {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void applyXSettings(std::string_view data, GtkSettings &settings)
+{
+    forEachXSetting(
+        data,
+        [&settings](std::string_view name, std::string_view value) {
             if (name == "Gtk/FontName") {
                 settings.fontName = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
             } else if (name == "Net/ThemeName") {
                 settings.themeName = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
             }
-        } else {
-            return;
-        }
-    }
+        },
+        [](std::string_view, int32_t) {});
+}
+
+std::optional<int32_t> xftDpiIn(std::string_view data)
+{
+    std::optional<int32_t> dpi;
+    forEachXSetting(
+        data, [](std::string_view, std::string_view) {},
+        [&dpi](std::string_view name, int32_t value) {
+            if (name == "Xft/DPI") {
+                dpi = value;
+            }
+        });
+    return dpi;
 }
 
 void applyGtkKeyFile(std::string_view text, GtkSettings &settings)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <xcb/xcb.h>
@@ -39,6 +41,10 @@ bool gtkThemeFolderInstalled(const QString &name);
 // Applies the settings published in an _XSETTINGS_SETTINGS property. The
 // property is another client's data: anything malformed is ignored.
 void applyXSettings(std::string_view property, GtkSettings &settings);
+
+// The Xft/DPI setting of such a property (dots per inch times 1024), which
+// Qt takes over Xft.dpi; nothing where it has none.
+std::optional<int32_t> xftDpiIn(std::string_view property);
 
 // Applies the [Settings] group of a settings.ini file's text.
 void applyGtkKeyFile(std::string_view text, GtkSettings &settings);

@@ -1,6 +1,7 @@
 #include "start/start_plan.h"
 
 #include "look/desktop_look_without_gtk.h"
+#include "start/bound_the_published_scale.h"
 #include "start/find_session_bus_without_launching_one.h"
 #include "start/hand_qt_the_users_accessibility_bus.h"
 #include "start/keep_gtk_off_the_accessibility_bus.h"
@@ -40,7 +41,7 @@ StartPlan planTheStart(const StartReadings &readings)
         plan.environment.emplace_back("QT_QPA_PLATFORM", name);
     }
 
-    for (const auto step : {planTheSessionBus, planTheAccessibilityBus, planTheLook}) {
+    for (const auto step : {planTheSessionBus, planTheAccessibilityBus, planTheScale, planTheLook}) {
         if (const NextReading next = step(readings, plan); next != NextReading::Nothing) {
             return needing(next);
         }

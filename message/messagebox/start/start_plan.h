@@ -23,6 +23,14 @@ struct CallersEnvironment {
     std::string accessibilityBus;    // AT_SPI_BUS_ADDRESS
     std::string runtimeDirectory;    // XDG_RUNTIME_DIR
     bool portalSettingGiven = false; // QT_NO_XDG_DESKTOP_PORTAL set, even empty
+    bool fontDpiGiven = false;       // QT_FONT_DPI set
+};
+
+// What any client of the display publishes that sets Qt's scale.
+struct PublishedScale {
+    std::optional<double> resourcesDpi;      // Xft.dpi in RESOURCE_MANAGER, as Qt reads it
+    std::optional<int> settingsDpiTimes1024; // Xft/DPI from the settings daemon
+    bool unreadable = false;                 // a property too long to read here
 };
 
 // A bus address another client published on the display, and what the check
@@ -44,6 +52,7 @@ struct StartReadings {
     // What org.a11y.Bus names on the session bus, checked and pinned as a
     // published bus; empty where none answers or it is refused.
     std::optional<std::string> accessibilityBusTheSessionNames;
+    std::optional<PublishedScale> publishedScale;
     LookReadings look;
 };
 
@@ -54,6 +63,7 @@ enum class NextReading {
     PublishedSessionBus,
     PublishedAccessibilityBus,
     AccessibilityBusTheSessionNames,
+    PublishedScale,
     QtGtkTheme,            // Qt's GTK 3 theme plugin, and whether in a Flatpak
     GtkSettings,           // the settings daemon's, then settings.ini
     GtkThemeFolder,        // the settings' GTK theme among the installed ones
@@ -93,6 +103,9 @@ struct StartPlan {
     // (known_qt_versions.h): where not, Qt's are left as they are.
     bool qtMessagesAsRead = false;
     bool qtAsksFontconfigAsRead = false;
+    // Whether the display's settings Qt started with are held while the
+    // window is shown (X11).
+    bool holdTheDisplaysSettings = false;
     // Where Qt's GTK 3 theme is kept unloaded (Qt is told to read no desktop
     // settings), the look the window takes instead.
     std::optional<LookWithoutGtk> look;

@@ -8,6 +8,8 @@
 #include "outside_data/x_properties.h"
 #include "start/find_session_bus_without_launching_one.h"
 
+#include <QByteArray>
+
 #include <cstdlib>
 #include <dbus/dbus.h>
 #include <pwd.h>
@@ -100,6 +102,56 @@ PublishedBus publishedAccessibilityBus(DisplayBeforeTheToolkit &display)
     return checked(readWindowProperty(connection, root, property, XCB_ATOM_STRING, 8, kMaxPropertyBytes));
 }
 
+// RESOURCE_MANAGER's Xft.dpi as Qt's xcb platform reads it: the last line
+// that starts so, a whole number or else a fraction (rounded by Qt).
+std::optional<double> xftDpiInResources(const std::string &resources)
+{
+    constexpr std::string_view kKey = "Xft.dpi:\t";
+    std::optional<double> dpi;
+    for (const QByteArray &line : QByteArray::fromStdString(resources).split('\n')) {
+        if (!line.startsWith(QByteArrayView(kKey.data(), static_cast<qsizetype>(kKey.size())))) {
+            continue;
+        }
+        const QByteArray value = line.mid(static_cast<qsizetype>(kKey.size()));
+        bool whole = false;
+        const int number = value.toInt(&whole);
+        bool fraction = false;
+        const double fractional = whole ? 0.0 : value.toDouble(&fraction);
+        if (whole || fraction) {
+            dpi = whole ? number : fractional;
+        }
+    }
+    return dpi;
+}
+
+// The DPI Qt would take from the display's default screen.
+PublishedScale publishedScale(DisplayBeforeTheToolkit &display)
+{
+    constexpr uint32_t kMaxBytes = 256 * 1024;
+    PublishedScale scale;
+    xcb_connection_t *connection = display.connection();
+    if (connection == nullptr) {
+        return scale;
+    }
+    const PropertyReading resources = readWindowProperty(connection, rootOf(connection, display.screen()),
+                                                         XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8, kMaxBytes);
+    scale.unreadable = resources.present && !resources.value;
+    if (resources.value) {
+        scale.resourcesDpi = xftDpiInResources(*resources.value);
+    }
+    const xcb_window_t daemon = selectionOwner(connection, "_XSETTINGS_S" + std::to_string(display.screen()));
+    if (daemon != XCB_WINDOW_NONE) {
+        const PropertyReading settings =
+            readWindowProperty(connection, daemon, existingAtom(connection, "_XSETTINGS_SETTINGS"),
+                               XCB_GET_PROPERTY_TYPE_ANY, 8, kMaxBytes);
+        scale.unreadable = scale.unreadable || (settings.present && !settings.value);
+        if (settings.value) {
+            scale.settingsDpiTimes1024 = xftDpiIn(*settings.value);
+        }
+    }
+    return scale;
+}
+
 // What the session bus's accessibility bus launcher names, checked.
 std::string checkedAccessibilityBusOfTheSession(const StartReadings &readings)
 {
@@ -122,6 +174,7 @@ StartReadings readTheCaller()
     caller.accessibilityBus = variable("AT_SPI_BUS_ADDRESS");
     caller.runtimeDirectory = variable("XDG_RUNTIME_DIR");
     caller.portalSettingGiven = std::getenv("QT_NO_XDG_DESKTOP_PORTAL") != nullptr;
+    caller.fontDpiGiven = std::getenv("QT_FONT_DPI") != nullptr;
     readings.usersBusInRuntimeDirectory = usersBusIn(caller.runtimeDirectory);
     LookReadings &look = readings.look;
     look.platformTheme = variable("QT_QPA_PLATFORMTHEME");
@@ -151,6 +204,9 @@ void readTheNext(NextReading reading, StartReadings &readings, DisplayBeforeTheT
         break;
     case NextReading::PublishedAccessibilityBus:
         readings.publishedAccessibilityBus = publishedAccessibilityBus(display);
+        break;
+    case NextReading::PublishedScale:
+        readings.publishedScale = publishedScale(display);
         break;
     case NextReading::AccessibilityBusTheSessionNames:
         readings.accessibilityBusTheSessionNames = checkedAccessibilityBusOfTheSession(readings);

@@ -1,0 +1,28 @@
+#include "start/bound_the_published_scale.h"
+
+NextReading planTheScale(const StartReadings &readings, StartPlan &plan)
+{
+    if (plan.platform != Platform::X11) {
+        return NextReading::Nothing;
+    }
+    plan.holdTheDisplaysSettings = true;
+    if (readings.environment.fontDpiGiven) {
+        return NextReading::Nothing;
+    }
+    if (!readings.publishedScale) {
+        return NextReading::PublishedScale;
+    }
+    const PublishedScale &published = *readings.publishedScale;
+    // As Qt takes them: the settings daemon's over the resource, and none
+    // at all below 1 dpi.
+    std::optional<double> dpi = published.resourcesDpi;
+    if (published.settingsDpiTimes1024) {
+        dpi = *published.settingsDpiTimes1024 / 1024;
+    }
+    const bool taken =
+        !published.unreadable && (!dpi || *dpi < 0.5 || (*dpi >= kLowestDpi - 0.5 && *dpi < kHighestDpi + 0.5));
+    if (!taken) {
+        plan.environment.emplace_back("QT_FONT_DPI", "96");
+    }
+    return NextReading::Nothing;
+}
