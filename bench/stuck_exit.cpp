@@ -11,7 +11,7 @@
 std::vector<StuckExit> measureExitWhileStuck(const std::string &program, const std::filesystem::path &scratch,
                                              int rounds)
 {
-    const std::string resources = resourcesNamingAStallingCursorTheme(scratch);
+    const std::string resources = resourcesNamingAStallingCursorTheme(scratch / "home");
     std::vector<StuckExit> results;
     for (int round = 0; round < rounds; ++round) {
         const auto directory = scratch / ("stuck-" + std::to_string(round));

@@ -23,7 +23,7 @@ static void PrintTo(NextReading reading, std::ostream *out)
                                         "PublishedSessionBus",
                                         "PublishedAccessibilityBus",
                                         "AccessibilityBusTheSessionNames",
-                                        "PublishedScale",
+                                        "PublishedResources",
                                         "QtGtkTheme",
                                         "GtkSettings",
                                         "GtkThemeFolder",
@@ -90,7 +90,7 @@ struct PlanRow {
     PublishedBus sessionBusOnTheDisplay;
     PublishedBus accessibilityBusOnTheRoot;
     std::string accessibilityBusTheSessionNames; // checked; empty where none answers
-    PublishedScale scale;                        // none published
+    PublishedResources scale;                    // none published
     LookReadings look = withGtkThemeInstalled(false);
 
     std::vector<NextReading> read; // what the plan asked for, in order
@@ -168,8 +168,8 @@ class StartPlanTest : public ::testing::TestWithParam<PlanRow>
             case R::AccessibilityBusTheSessionNames:
                 readings.accessibilityBusTheSessionNames = row.accessibilityBusTheSessionNames;
                 break;
-            case R::PublishedScale:
-                readings.publishedScale = row.scale;
+            case R::PublishedResources:
+                readings.publishedResources = row.scale;
                 break;
             case R::QtGtkTheme:
                 look.qtGtkThemeInstalled = row.look.qtGtkThemeInstalled;
@@ -244,7 +244,7 @@ TEST_P(StartPlanTest, ReadsOnlyWhatItNeedsAndTellsTheToolkitsWhatTheSituationAsk
 
 const R kA11y = R::PublishedAccessibilityBus;
 const R kSessionsA11y = R::AccessibilityBusTheSessionNames;
-const R kScale = R::PublishedScale;
+const R kResources = R::PublishedResources;
 const R kSession = R::PublishedSessionBus;
 const R kWayland = R::WaylandPlatformInstalled;
 const R kTheme = R::QtGtkTheme;
@@ -262,12 +262,12 @@ std::vector<PlanRow> platformRows()
     return {
         row("X11Session", kQt68,
             [](PlanRow &r) {
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
         row("WaylandSessionWithXwayland", kQt68,
             [](PlanRow &r) {
                 r.caller.waylandDisplay = "wayland-0";
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
         row("WaylandSessionWithoutX", kQt68,
             [&](PlanRow &r) {
@@ -290,7 +290,7 @@ std::vector<PlanRow> platformRows()
         row("NoDisplayAtAll", kQt68,
             [](PlanRow &r) {
                 r.caller.xDisplay.clear();
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
         row("UserChoseAPlatform", kQt68,
             [&](PlanRow &r) {
@@ -309,7 +309,7 @@ std::vector<PlanRow> platformRows()
         row("UserChoseX11", kQt68,
             [](PlanRow &r) {
                 r.caller.qtPlatform = "xcb";
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
     };
 }
@@ -329,13 +329,13 @@ std::vector<PlanRow> sessionBusRows()
             [](PlanRow &r) {
                 r.caller.sessionBus.clear();
                 r.usersBusInRuntimeDirectory = true;
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
         row("UsersOwnBusPublished", kQt68,
             [](PlanRow &r) {
                 r.caller.sessionBus.clear();
                 r.sessionBusOnTheDisplay = kUsersOwnBus;
-                r.read = {kSession, kA11y, kScale, kTheme};
+                r.read = {kSession, kA11y, kResources, kTheme};
                 r.told["DBUS_SESSION_BUS_ADDRESS"] = kPinned;
                 r.checked = {kUsersOwnBus.published};
             }),
@@ -343,12 +343,12 @@ std::vector<PlanRow> sessionBusRows()
             [&](PlanRow &r) {
                 noBus(r);
                 r.sessionBusOnTheDisplay = kRefused;
-                r.read = {kSession, kScale, kTheme};
+                r.read = {kSession, kResources, kTheme};
             }),
         row("NoBusAnywhere", kQt68,
             [&](PlanRow &r) {
                 noBus(r);
-                r.read = {kSession, kScale, kTheme};
+                r.read = {kSession, kResources, kTheme};
             }),
         row("NoBusAnywhereOnWayland", kQt68,
             [&](PlanRow &r) {
@@ -381,7 +381,7 @@ std::vector<PlanRow> accessibilityBusRows()
         rows.push_back(
             row(std::string("UsersOwnAccessibilityBusPublished_") + version.name, version.qt, [&](PlanRow &r) {
                 r.accessibilityBusOnTheRoot = kUsersOwnBus;
-                r.read = {kA11y, kSessionsA11y, kScale, kTheme};
+                r.read = {kA11y, kSessionsA11y, kResources, kTheme};
                 if (version.handsTheBusToQt) {
                     r.told["AT_SPI_BUS_ADDRESS"] = kPinned;
                 }
@@ -389,7 +389,7 @@ std::vector<PlanRow> accessibilityBusRows()
             }));
         rows.push_back(row(std::string("RefusedAccessibilityBusPublished_") + version.name, version.qt, [](PlanRow &r) {
             r.accessibilityBusOnTheRoot = kRefused;
-            r.read = {kA11y, kSessionsA11y, kScale, kTheme};
+            r.read = {kA11y, kSessionsA11y, kResources, kTheme};
             r.told["AT_SPI_BUS_ADDRESS"] = "disabled:";
         }));
         // The session's launcher names its bus: that one, whatever the
@@ -400,7 +400,7 @@ std::vector<PlanRow> accessibilityBusRows()
                                version.qt, [&](PlanRow &r) {
                                    r.accessibilityBusOnTheRoot = onTheRoot;
                                    r.accessibilityBusTheSessionNames = kSessionsPinned;
-                                   r.read = {kA11y, kSessionsA11y, kScale, kTheme};
+                                   r.read = {kA11y, kSessionsA11y, kResources, kTheme};
                                    if (version.handsTheBusToQt) {
                                        r.told["AT_SPI_BUS_ADDRESS"] = kSessionsPinned;
                                    }
@@ -411,13 +411,13 @@ std::vector<PlanRow> accessibilityBusRows()
     rows.push_back(row("CallerNamesTheAccessibilityBus", kQt68, [](PlanRow &r) {
         r.caller.accessibilityBus = "unix:path=/run/user/1000/at-spi/bus_1";
         r.accessibilityBusOnTheRoot = kRefused;
-        r.read = {kScale, kTheme};
+        r.read = {kResources, kTheme};
     }));
     // Qt reads the property only where it has a session bus.
     rows.push_back(row("NoSessionBus", kQt68, [](PlanRow &r) {
         r.caller.sessionBus.clear();
         r.accessibilityBusOnTheRoot = kRefused;
-        r.read = {kSession, kScale, kTheme};
+        r.read = {kSession, kResources, kTheme};
         r.bus = SessionBus::None;
         r.told["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
     }));
@@ -425,7 +425,7 @@ std::vector<PlanRow> accessibilityBusRows()
         r.caller.sessionBus.clear();
         r.sessionBusOnTheDisplay = kUsersOwnBus;
         r.accessibilityBusOnTheRoot = kUsersOwnBus;
-        r.read = {kSession, kA11y, kSessionsA11y, kScale, kTheme};
+        r.read = {kSession, kA11y, kSessionsA11y, kResources, kTheme};
         r.told["DBUS_SESSION_BUS_ADDRESS"] = kPinned;
         r.checked = {kUsersOwnBus.published, kUsersOwnBus.published};
     }));
@@ -473,19 +473,54 @@ std::vector<PlanRow> scaleRows()
                 r.scale.resourcesDpi = c.resources;
                 r.scale.settingsDpiTimes1024 = c.settingsTimes1024;
                 r.scale.unreadable = c.unreadable;
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
                 if (c.told96) {
                     r.told["QT_FONT_DPI"] = "96";
+                }
+                if (c.unreadable) {
+                    r.told["XCURSOR_THEME"] = "default";
                 }
             }));
         }
     }
-    // The caller's own choice stands, and nothing is read for it.
+    // The caller's own choices stand, and nothing is read for them.
     rows.push_back(row("CallerSetTheDpi", kQt68, [](PlanRow &r) {
         r.caller.fontDpiGiven = true;
         r.scale.resourcesDpi = 960;
+        r.read = {kA11y, kResources, kTheme};
+    }));
+    rows.push_back(row("CallerSetTheDpiAndTheCursorTheme", kQt68, [](PlanRow &r) {
+        r.caller.fontDpiGiven = true;
+        r.caller.cursorThemeGiven = true;
+        r.scale.resourcesDpi = 960;
+        r.scale.cursorTheme = "../../tmp/theirs";
         r.read = {kA11y, kTheme};
     }));
+    // The cursor theme only by a plain name, on every Qt (libXcursor, which
+    // Qt 6.4 loads, takes XCURSOR_THEME; later ones ignore it).
+    const std::vector<std::pair<const char *, std::optional<std::string>>> plainThemes = {
+        {"NoCursorTheme", std::nullopt}, {"Adwaita", "Adwaita"}, {"DMZWhite", "DMZ-White"}, {"WithASpace", "My theme"}};
+    const std::vector<std::pair<const char *, std::string>> otherThemes = {
+        {"OutOfTheFolders", "../../../../tmp/theirs"},
+        {"AbsolutePath", "/tmp/theirs"},
+        {"Hidden", ".theirs"},
+        {"Parent", ".."},
+        {"InASubfolder", "Adwaita/../../theirs"},
+        {"Empty", ""},
+        {"Longer", std::string(256, 'a')}};
+    for (const auto &[name, theme] : plainThemes) {
+        rows.push_back(row(std::string("CursorTheme_") + name, kQt64, [&](PlanRow &r) {
+            r.scale.cursorTheme = theme;
+            r.read = {kA11y, kResources, kTheme};
+        }));
+    }
+    for (const auto &[name, theme] : otherThemes) {
+        rows.push_back(row(std::string("CursorTheme_") + name, kQt64, [&](PlanRow &r) {
+            r.scale.cursorTheme = theme;
+            r.read = {kA11y, kResources, kTheme};
+            r.told["XCURSOR_THEME"] = "default";
+        }));
+    }
     return rows;
 }
 
@@ -494,7 +529,7 @@ std::vector<PlanRow> portalRows()
 {
     return {row("CallerSetThePortalSetting", kQt68, [](PlanRow &r) {
         r.caller.portalSettingGiven = true;
-        r.read = {kA11y, kScale, kTheme};
+        r.read = {kA11y, kResources, kTheme};
         r.told.erase("QT_NO_XDG_DESKTOP_PORTAL");
     })};
 }
@@ -517,31 +552,31 @@ std::vector<PlanRow> lookRows()
         row("GnomeAdwaita_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kScale, kTheme, kSettings};
+                r.read = {kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         row("GnomeAdwaita_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kScale, kTheme, kSettings};
+                r.read = {kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("GnomeAdwaita_Qt611", kQt611,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kScale, kTheme, kSettings};
+                r.read = {kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("GnomeAdwaita_QtNoRuleKnows", kQtNoRuleKnows,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kScale, kTheme, kStall};
+                r.read = {kA11y, kResources, kTheme, kStall};
             }),
         row("GnomeGtkWouldStall_QtNoRuleKnows", kQtNoRuleKnows,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.gtkWouldStall = true;
-                r.read = {kA11y, kScale, kTheme, kStall, kSettings};
+                r.read = {kA11y, kResources, kTheme, kStall, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         // A desktop no Qt that was read loads the theme for.
@@ -550,19 +585,19 @@ std::vector<PlanRow> lookRows()
                 gnome(r, adwaita);
                 r.look.currentDesktop = "KDE";
                 r.look.gtkWouldStall = true;
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
         row("Pantheon_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.currentDesktop = "Pantheon";
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
         row("Pantheon_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.currentDesktop = "Pantheon";
-                r.read = {kA11y, kScale, kTheme, kSettings};
+                r.read = {kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("XfceByItsSessionName_Qt64", kQt64,
@@ -570,7 +605,7 @@ std::vector<PlanRow> lookRows()
                 gnome(r, adwaita);
                 r.look.currentDesktop.clear();
                 r.look.desktopSession = "/usr/share/xsessions/xfce";
-                r.read = {kA11y, kScale, kTheme, kSettings};
+                r.read = {kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         row("KdeFullSession_Qt64", kQt64,
@@ -579,44 +614,44 @@ std::vector<PlanRow> lookRows()
                 r.look.currentDesktop.clear();
                 r.look.kdeFullSession = true;
                 r.look.desktopSession = "gnome";
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
         row("UserChoseAPlatformTheme", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.platformTheme = "gtk3";
-                r.read = {kA11y, kScale};
+                r.read = {kA11y, kResources};
             }),
         row("Flatpak", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.flatpak = true;
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
         row("Snap", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.snap = true;
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
         row("QtGtkThemeNotInstalled", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.qtGtkThemeInstalled = false;
-                r.read = {kA11y, kScale, kTheme};
+                r.read = {kA11y, kResources, kTheme};
             }),
         row("InstalledThemeOfTheUsersDaemon_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, arc);
                 r.look.gtkThemeFolderFound = true;
-                r.read = {kA11y, kScale, kTheme, kSettings, kFolder, kOwner, kStall};
+                r.read = {kA11y, kResources, kTheme, kSettings, kFolder, kOwner, kStall};
             }),
         row("InstalledThemeOfTheUsersDaemonGtkWouldStall_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, arc);
                 r.look.gtkThemeFolderFound = true;
                 r.look.gtkWouldStall = true;
-                r.read = {kA11y, kScale, kTheme, kSettings, kFolder, kOwner, kStall};
+                r.read = {kA11y, kResources, kTheme, kSettings, kFolder, kOwner, kStall};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         // GTK would load the modules that daemon names: drawn as a theme
@@ -626,64 +661,64 @@ std::vector<PlanRow> lookRows()
                 gnome(r, arc);
                 r.look.gtkThemeFolderFound = true;
                 r.look.settingsDaemonForeign = true;
-                r.read = {kA11y, kScale, kTheme, kSettings, kFolder, kOwner};
+                r.read = {kA11y, kResources, kTheme, kSettings, kFolder, kOwner};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         // GTK draws a theme it cannot find as Adwaita.
         row("ThemeNotInstalled_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, arc);
-                r.read = {kA11y, kScale, kTheme, kSettings, kFolder};
+                r.read = {kA11y, kResources, kTheme, kSettings, kFolder};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         // ... unless its name asks for a dark variant, which Qt takes for dark.
         row("DarkThemeNotLookedUp_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "Arc-Dark"));
-                r.read = {kA11y, kScale, kTheme, kSettings, kOwner, kStall};
+                r.read = {kA11y, kResources, kTheme, kSettings, kOwner, kStall};
             }),
         // Another program's data names no folder to look in.
         row("ThemeNameWithAPath_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "../../tmp/theme"));
                 r.look.settingsDaemonForeign = true;
-                r.read = {kA11y, kScale, kTheme, kSettings, kOwner};
+                r.read = {kA11y, kResources, kTheme, kSettings, kOwner};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("ThemeNamedDotDot_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", ".."));
-                r.read = {kA11y, kScale, kTheme, kSettings, kOwner, kStall};
+                r.read = {kA11y, kResources, kTheme, kSettings, kOwner, kStall};
             }),
         row("AdwaitaDarkPreferred_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "Adwaita", true));
-                r.read = {kA11y, kScale, kTheme, kSettings};
+                r.read = {kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11", true);
             }),
         row("GtkThemeVariableOverridesTheSettings_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "Arc"));
                 r.look.gtkThemeOverride = QStringLiteral("Adwaita:dark");
-                r.read = {kA11y, kScale, kTheme, kSettings};
+                r.read = {kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", true);
             }),
         row("HighContrast_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "HighContrast"));
-                r.read = {kA11y, kScale, kTheme, kSettings};
+                r.read = {kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", false, C::High);
             }),
         row("HighContrastPreferringDark_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "HighContrast", true));
-                r.read = {kA11y, kScale, kTheme, kSettings};
+                r.read = {kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", true, C::HighInverse);
             }),
         row("HighContrastInverse_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "HighContrastInverse"));
-                r.read = {kA11y, kScale, kTheme, kSettings};
+                r.read = {kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11", false, C::HighInverse);
             }),
         // No bus to ask the portal for the Dark style on.
@@ -693,7 +728,7 @@ std::vector<PlanRow> lookRows()
                 r.caller.sessionBus.clear();
                 r.bus = SessionBus::None;
                 r.told["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
-                r.read = {kSession, kScale, kTheme, kSettings};
+                r.read = {kSession, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", false, C::Normal, false);
             }),
         row("GnomeOnWayland_Qt68", kQt68,
@@ -731,7 +766,7 @@ TEST(StartPlanGivenBusesTest, AreTheCallersAsLibdbusNamesThem)
     readings.environment.accessibilityBus = "unix:path=/run/user/1000/at-spi/bus_1";
     readings.environment.runtimeDirectory = "/tmp/my runtime,dir";
     readings.look.platformTheme = "gtk3";
-    readings.publishedScale = PublishedScale();
+    readings.publishedResources = PublishedResources();
     const StartPlan planned = planTheStart(readings);
     ASSERT_EQ(planned.readingNeeded, NextReading::Nothing);
 

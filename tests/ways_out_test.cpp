@@ -176,7 +176,7 @@ TEST_P(StuckMainThreadTest, SignalStillEndsItWithStatusZero)
     std::unique_ptr<ChildProcess> program;
     switch (row.stall) {
     case Stall::CursorFileIsAFifo: {
-        x->setRootProperty("RESOURCE_MANAGER", resourcesNamingAStallingCursorTheme(scratch.path()));
+        x->setRootProperty("RESOURCE_MANAGER", resourcesNamingAStallingCursorTheme(scratch.path() / "home"));
         if (row.alarmBlockedByTheCaller) {
             program = start({"/usr/bin/python3", "-c",
                              "import os, signal, sys\n"
@@ -221,6 +221,22 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"KeyboardMappingStorm_Terminate", Stall::KeyboardMappingStorm, SIGTERM},
                       StallCase{"KeyboardMappingStorm_Interrupt", Stall::KeyboardMappingStorm, SIGINT}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A cursor theme another client names out of the icon folders is not
+// loaded: the window shows, though the theme's files would block.
+TEST_F(NotifyTest, ACursorThemeNamedOutOfTheIconFoldersIsNotLoaded)
+{
+    if (BREVANTO_QT_VERSION_MINOR != 4) {
+        GTEST_SKIP() << "libxcb-cursor (Qt 6.5 and later) takes any theme name and has no lever: "
+                        "unbounded, where a signal still ends the program";
+    }
+    x->setRootProperty("RESOURCE_MANAGER", resourcesNamingAStallingCursorThemeElsewhere(scratch.path()));
+    auto program = launch();
+    waitForWindow(*program);
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+    EXPECT_EQ(program->standardError(), "");
+}
 
 // The grace is the program's own alarm: one it was not waiting for (sent,
 // or left pending by whoever started it) keeps its usual effect.

@@ -219,8 +219,10 @@ TEST_P(PublishedScaleTest, NeverSizesTheWindowBeyondTheRange)
     if (row.settingsLater != nullptr) {
         // As a desktop changes its scale: the daemon publishes it anew.
         republishSettings(row.settingsLater);
-        // Followed, Qt would double the window within moments; held, it
-        // never changes. A loaded machine may hide a change, never make one.
+        // Followed, the window would grow, and Qt 6.8 and later stay busy
+        // with it for seconds (the signal below then needs its grace);
+        // held, nothing changes. A loaded machine may hide a change, never
+        // make one.
         EXPECT_FALSE(waitUntil([&] { return !sizeIs(250, 290); }, std::chrono::seconds(5)))
             << "the window followed a change: " << x->geometry(window).width << "x" << x->geometry(window).height;
     }

@@ -9,10 +9,10 @@ NextReading planTheScale(const StartReadings &readings, StartPlan &plan)
     if (readings.environment.fontDpiGiven) {
         return NextReading::Nothing;
     }
-    if (!readings.publishedScale) {
-        return NextReading::PublishedScale;
+    if (!readings.publishedResources) {
+        return NextReading::PublishedResources;
     }
-    const PublishedScale &published = *readings.publishedScale;
+    const PublishedResources &published = *readings.publishedResources;
     // As Qt takes them: the settings daemon's over the resource, and none
     // at all below 1 dpi.
     std::optional<double> dpi = published.resourcesDpi;

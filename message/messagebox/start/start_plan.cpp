@@ -2,6 +2,7 @@
 
 #include "look/desktop_look_without_gtk.h"
 #include "start/bound_the_published_scale.h"
+#include "start/cursor_theme_by_plain_name.h"
 #include "start/find_session_bus_without_launching_one.h"
 #include "start/hand_qt_the_users_accessibility_bus.h"
 #include "start/keep_gtk_off_the_accessibility_bus.h"
@@ -41,7 +42,8 @@ StartPlan planTheStart(const StartReadings &readings)
         plan.environment.emplace_back("QT_QPA_PLATFORM", name);
     }
 
-    for (const auto step : {planTheSessionBus, planTheAccessibilityBus, planTheScale, planTheLook}) {
+    for (const auto step :
+         {planTheSessionBus, planTheAccessibilityBus, planTheScale, planTheCursorTheme, planTheLook}) {
         if (const NextReading next = step(readings, plan); next != NextReading::Nothing) {
             return needing(next);
         }

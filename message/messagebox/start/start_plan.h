@@ -24,12 +24,15 @@ struct CallersEnvironment {
     std::string runtimeDirectory;    // XDG_RUNTIME_DIR
     bool portalSettingGiven = false; // QT_NO_XDG_DESKTOP_PORTAL set, even empty
     bool fontDpiGiven = false;       // QT_FONT_DPI set
+    bool cursorThemeGiven = false;   // XCURSOR_THEME set
 };
 
-// What any client of the display publishes that sets Qt's scale.
-struct PublishedScale {
+// What any client of the display publishes that sets Qt's scale and the
+// cursor theme.
+struct PublishedResources {
     std::optional<double> resourcesDpi;      // Xft.dpi in RESOURCE_MANAGER, as Qt reads it
     std::optional<int> settingsDpiTimes1024; // Xft/DPI from the settings daemon
+    std::optional<std::string> cursorTheme;  // Xcursor.theme in RESOURCE_MANAGER, as Xlib reads it
     bool unreadable = false;                 // a property too long to read here
 };
 
@@ -52,7 +55,7 @@ struct StartReadings {
     // What org.a11y.Bus names on the session bus, checked and pinned as a
     // published bus; empty where none answers or it is refused.
     std::optional<std::string> accessibilityBusTheSessionNames;
-    std::optional<PublishedScale> publishedScale;
+    std::optional<PublishedResources> publishedResources;
     LookReadings look;
 };
 
@@ -63,7 +66,7 @@ enum class NextReading {
     PublishedSessionBus,
     PublishedAccessibilityBus,
     AccessibilityBusTheSessionNames,
-    PublishedScale,
+    PublishedResources,
     QtGtkTheme,            // Qt's GTK 3 theme plugin, and whether in a Flatpak
     GtkSettings,           // the settings daemon's, then settings.ini
     GtkThemeFolder,        // the settings' GTK theme among the installed ones

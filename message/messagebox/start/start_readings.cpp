@@ -10,6 +10,9 @@
 
 #include <QByteArray>
 
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+
 #include <cstdlib>
 #include <dbus/dbus.h>
 #include <pwd.h>
@@ -124,11 +127,33 @@ std::optional<double> xftDpiInResources(const std::string &resources)
     return dpi;
 }
 
-// The DPI Qt would take from the display's default screen.
-PublishedScale publishedScale(DisplayBeforeTheToolkit &display)
+// RESOURCE_MANAGER's Xcursor.theme as libXcursor asks Xlib for it, by
+// Xlib's own matching (a wildcard names it too).
+std::optional<std::string> cursorThemeInResources(const std::string &resources)
+{
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources.c_str());
+    if (database == nullptr) {
+        return std::nullopt;
+    }
+    XrmName names[] = {XrmStringToName("Xcursor"), XrmStringToName("theme"), NULLQUARK};
+    XrmClass classes[] = {XrmStringToClass("Program"), XrmStringToClass("Name"), NULLQUARK};
+    XrmRepresentation type = NULLQUARK;
+    XrmValue value = {};
+    std::optional<std::string> theme;
+    if (XrmQGetResource(database, names, classes, &type, &value) && value.addr != nullptr) {
+        theme = std::string(value.addr);
+    }
+    XrmDestroyDatabase(database);
+    return theme;
+}
+
+// The DPI Qt would take from the display's default screen, and the cursor
+// theme libXcursor would.
+PublishedResources publishedResources(DisplayBeforeTheToolkit &display)
 {
     constexpr uint32_t kMaxBytes = 256 * 1024;
-    PublishedScale scale;
+    PublishedResources scale;
     xcb_connection_t *connection = display.connection();
     if (connection == nullptr) {
         return scale;
@@ -138,6 +163,7 @@ PublishedScale publishedScale(DisplayBeforeTheToolkit &display)
     scale.unreadable = resources.present && !resources.value;
     if (resources.value) {
         scale.resourcesDpi = xftDpiInResources(*resources.value);
+        scale.cursorTheme = cursorThemeInResources(*resources.value);
     }
     const xcb_window_t daemon = selectionOwner(connection, "_XSETTINGS_S" + std::to_string(display.screen()));
     if (daemon != XCB_WINDOW_NONE) {
@@ -175,6 +201,7 @@ StartReadings readTheCaller()
     caller.runtimeDirectory = variable("XDG_RUNTIME_DIR");
     caller.portalSettingGiven = std::getenv("QT_NO_XDG_DESKTOP_PORTAL") != nullptr;
     caller.fontDpiGiven = std::getenv("QT_FONT_DPI") != nullptr;
+    caller.cursorThemeGiven = std::getenv("XCURSOR_THEME") != nullptr;
     readings.usersBusInRuntimeDirectory = usersBusIn(caller.runtimeDirectory);
     LookReadings &look = readings.look;
     look.platformTheme = variable("QT_QPA_PLATFORMTHEME");
@@ -205,8 +232,8 @@ void readTheNext(NextReading reading, StartReadings &readings, DisplayBeforeTheT
     case NextReading::PublishedAccessibilityBus:
         readings.publishedAccessibilityBus = publishedAccessibilityBus(display);
         break;
-    case NextReading::PublishedScale:
-        readings.publishedScale = publishedScale(display);
+    case NextReading::PublishedResources:
+        readings.publishedResources = publishedResources(display);
         break;
     case NextReading::AccessibilityBusTheSessionNames:
         readings.accessibilityBusTheSessionNames = checkedAccessibilityBusOfTheSession(readings);
