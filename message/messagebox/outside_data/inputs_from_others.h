@@ -11,13 +11,17 @@
 //   user's own that answers, pinned (start/start_readings.h,
 //   start/find_session_bus..., outside_data/bus_address.h).
 // - the root window's AT_SPI_BUS (Qt's accessibility bridge, where it has a
-//   session bus): the same rule, read by us first and handed to Qt, or
-//   replaced by no bus (start/hand_qt_the_users_accessibility_bus.h). Where
-//   it is absent when we read it, and on Qt 6.4, Qt reads it again itself
-//   a moment later: the text we checked at a path opens the socket we
-//   pinned, and any other, an abstract name included, is checked as libdbus
-//   opens it
-//   (start/libdbus_opens_only_checked_buses.h).
+//   session bus): where present, whatever it says, the bus is the one
+//   org.a11y.Bus names on the session bus (asked by us, no auto-start, within
+//   the deadline); without that answer, the property under the same rule.
+//   Read by us first and handed to Qt, or replaced by no bus
+//   (start/hand_qt_the_users_accessibility_bus.h). Where it is absent when we
+//   read it, and on Qt 6.4, Qt reads it again itself a moment later: the
+//   text we read opens the socket we checked, and any other, an abstract name
+//   included, is checked as libdbus opens it
+//   (start/libdbus_opens_only_checked_buses.h). Limit: on Qt 6.4, a
+//   property whose text is the caller's own session bus address opens that
+//   bus, as libdbus cannot tell the two apart.
 // - _XSETTINGS_S0's _XSETTINGS_SETTINGS (us, and GTK where it loads):
 //   theme name, font name and size, DPI, read as data; font sizes kept
 //   readable (fonts/pango_font_name.h). Where the theme name would leave the
@@ -33,17 +37,47 @@
 //   _NET_REQUEST_FRAME_EXTENTS (us, the unfocused announcement): only
 //   whether a running window manager answers, within half a second
 //   (window/window_manager_focus_decision.h).
-// - RESOURCE_MANAGER, _NET_WORKAREA, _NET_FRAME_EXTENTS and the rest of the
-//   window manager's hints (Qt's xcb platform): Qt's own; nothing there
-//   names a file, a command or a host, but Xft.dpi (and XSETTINGS'
-//   Xft/DPI) scale the window without a bound of ours.
+// - _NET_WORKAREA, _NET_FRAME_EXTENTS and the rest of the window manager's
+//   hints (Qt's xcb platform): Qt's own; nothing there names a file, a
+//   command or a host.
+//
+// RESOURCE_MANAGER and XSETTINGS keys that name a file, a module, a size or
+// a scale, per reader in the process (from each library's source: Qt 6.4.2,
+// 6.8.2 and 6.11.2, libXcursor 1.2.x, libxcb-cursor 0.1.5, libX11 1.8):
+// - Qt's xcb platform: Xft.dpi and Xft/DPI (the scale of everything) are
+//   taken within 48-384 dpi, else Qt is told 96 (QT_FONT_DPI), also where a
+//   property is longer than the 256 KiB we read
+//   (start/bound_the_published_scale.h). Qt reads XSETTINGS again on every
+//   change: held while the window is shown (window/display_settings_held.h).
+//   Qt 6.4 falls back to XSETTINGS' Gtk/CursorThemeName when the theme has
+//   no cursor it needs: a theme name, unbounded at the start.
+// - libXcursor (Qt 6.4): Xcursor.theme (a folder) only as a plain name,
+//   else "default", through XCURSOR_THEME, which it takes over the resource
+//   (start/cursor_theme_by_plain_name.h). Xcursor.size and Xft.dpi pick a
+//   size among the theme's own images: the theme's files bound it.
+// - libxcb-cursor (Qt 6.5 and later): Xcursor.theme is taken as it stands,
+//   "../" and all: unbounded, no lever (it reads no XCURSOR_THEME). Where it
+//   blocks, a signal still ends the program (ending/quit_on_unix_signals.h).
+//   Qt reads it again only on an XSETTINGS change, which is held.
+//   Xcursor.size and Xft.dpi as for libXcursor.
+// - GTK, where Qt's GTK 3 theme loads it: Gtk/Modules (modules) only as in
+//   the _XSETTINGS_S0 entry above; its theme, cursor theme and DPI settings
+//   are GTK's own, not bounded here.
+// - Qt, Xlib and the cursor libraries read RESOURCE_MANAGER, and Qt
+//   XSETTINGS, whole: their size is unbounded (a 256 MB property costs about
+//   1 GB); a signal still ends the program.
 //
 // Sockets connected to before the first frame:
 // - the X server in DISPLAY, the Wayland compositor in WAYLAND_DISPLAY, the
 //   session bus in DBUS_SESSION_BUS_ADDRESS or $XDG_RUNTIME_DIR/bus: the
 //   user's own environment, taken as given.
 // - the published session and accessibility buses above: checked, with a
-//   deadline of 400 ms each.
+//   deadline of 400 ms each; another user's socket is not connected to at
+//   all (its owner from its file, or for an abstract name from the kernel's
+//   socket diagnostics; outside_data/bus_address.h).
+// - the session bus, asked for org.a11y.Bus's address where the display
+//   publishes an accessibility bus: one round trip, within 400 ms, at most
+//   64 KiB read before the answer.
 // - any other bus libdbus is asked to open by address, such as the
 //   accessibility bus that org.a11y.Bus names on the session bus (Qt's
 //   bridge asks it): the same check, as libdbus opens it
