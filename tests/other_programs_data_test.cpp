@@ -3,6 +3,7 @@
 // colour scheme only in the type the portal sends.
 #include "look/dark_style_preference.h"
 #include "outside_data/small_regular_file.h"
+#include "outside_data/x_resources.h"
 #include "support/child_process.h"
 
 #include <QDBusMessage>
@@ -115,6 +116,62 @@ INSTANTIATE_TEST_SUITE_P(
                       PortalCase{"BooleanTrue", inVariant(QVariant(true)), false},
                       PortalCase{"DoubleRoundingToOne", inVariant(QVariant(0.6)), false},
                       PortalCase{"SixtyFourBitsWrappingToOne", inVariant(QVariant(qulonglong{4294967297})), false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// RESOURCE_MANAGER as another client may write it. The cursor theme is what
+// Xlib's own resource matching finds; a line that would make Xlib read a file
+// gives no theme, and nothing is opened (a FIFO nobody writes would block).
+struct ResourcesCase {
+    const char *name;
+    std::string resources;
+    std::optional<double> dpi;
+    std::optional<std::string> cursorTheme;
+};
+
+void PrintTo(const ResourcesCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ResourcesTest : public ::testing::TestWithParam<ResourcesCase>
+{
+};
+
+TEST_P(ResourcesTest, ReadsTheDpiAndTheCursorThemeAsTheirReadersDo)
+{
+    TemporaryDirectory scratch;
+    const auto fifo = scratch.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string resources = GetParam().resources;
+    for (size_t at = resources.find("@fifo"); at != std::string::npos; at = resources.find("@fifo")) {
+        resources.replace(at, 5, fifo.string());
+    }
+    EXPECT_EQ(xftDpiInResources(resources), GetParam().dpi);
+    EXPECT_EQ(cursorThemeInResources(resources), GetParam().cursorTheme);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RootWindow, ResourcesTest,
+    ::testing::Values(
+        ResourcesCase{"Empty", "", std::nullopt, std::nullopt},
+        ResourcesCase{"AsXrdbWritesThem", "Xcursor.size:\t24\nXcursor.theme:\tAdwaita\nXft.dpi:\t144\n", 144.0,
+                      "Adwaita"},
+        ResourcesCase{"LastDpiWins", "Xft.dpi:\t96\nXft.dpi:\t192\n", 192.0, std::nullopt},
+        ResourcesCase{"DpiWithAFraction", "Xft.dpi:\t120.5\n", 120.5, std::nullopt},
+        ResourcesCase{"DpiNotANumberIsSkipped", "Xft.dpi:\t144\nXft.dpi:\tmany\n", 144.0, std::nullopt},
+        // Qt looks for the tab exactly; a space is another key to it.
+        ResourcesCase{"DpiAfterASpace", "Xft.dpi: 960\n", std::nullopt, std::nullopt},
+        ResourcesCase{"DpiBeyondAnInt", "Xft.dpi:\t99999999999\n", 99999999999.0, std::nullopt},
+        ResourcesCase{"ThemeByAWildcard", "*theme: ../../tmp/theirs\n", std::nullopt, "../../tmp/theirs"},
+        ResourcesCase{"ThemeOfAnotherProgram", "XTerm.theme: Other\n", std::nullopt, std::nullopt},
+        ResourcesCase{"IncludeOfAFifo", "#include \"@fifo\"\nXcursor.theme:\tAdwaita\n", std::nullopt, "Adwaita"},
+        ResourcesCase{"IncludeAfterWhiteSpace", "  #  include \"@fifo\"\nXcursor.theme:\tAdwaita\n", std::nullopt,
+                      "Adwaita"},
+        ResourcesCase{"IncludeAfterAFormFeed", "\f#include \"@fifo\"\nXcursor.theme:\tAdwaita\n", std::nullopt, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,12 +6,8 @@
 #include "outside_data/qt_plugin_installed.h"
 #include "outside_data/selection_owner.h"
 #include "outside_data/x_properties.h"
+#include "outside_data/x_resources.h"
 #include "start/find_session_bus_without_launching_one.h"
-
-#include <QByteArray>
-
-#include <X11/Xlib.h>
-#include <X11/Xresource.h>
 
 #include <cstdlib>
 #include <dbus/dbus.h>
@@ -103,49 +99,6 @@ PublishedBus publishedAccessibilityBus(DisplayBeforeTheToolkit &display)
     }
     const xcb_atom_t property = existingAtom(connection, "AT_SPI_BUS");
     return checked(readWindowProperty(connection, root, property, XCB_ATOM_STRING, 8, kMaxPropertyBytes));
-}
-
-// RESOURCE_MANAGER's Xft.dpi as Qt's xcb platform reads it: the last line
-// that starts so, a whole number or else a fraction (rounded by Qt).
-std::optional<double> xftDpiInResources(const std::string &resources)
-{
-    constexpr std::string_view kKey = "Xft.dpi:\t";
-    std::optional<double> dpi;
-    for (const QByteArray &line : QByteArray::fromStdString(resources).split('\n')) {
-        if (!line.startsWith(QByteArrayView(kKey.data(), static_cast<qsizetype>(kKey.size())))) {
-            continue;
-        }
-        const QByteArray value = line.mid(static_cast<qsizetype>(kKey.size()));
-        bool whole = false;
-        const int number = value.toInt(&whole);
-        bool fraction = false;
-        const double fractional = whole ? 0.0 : value.toDouble(&fraction);
-        if (whole || fraction) {
-            dpi = whole ? number : fractional;
-        }
-    }
-    return dpi;
-}
-
-// RESOURCE_MANAGER's Xcursor.theme as libXcursor asks Xlib for it, by
-// Xlib's own matching (a wildcard names it too).
-std::optional<std::string> cursorThemeInResources(const std::string &resources)
-{
-    XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(resources.c_str());
-    if (database == nullptr) {
-        return std::nullopt;
-    }
-    XrmName names[] = {XrmStringToName("Xcursor"), XrmStringToName("theme"), NULLQUARK};
-    XrmClass classes[] = {XrmStringToClass("Program"), XrmStringToClass("Name"), NULLQUARK};
-    XrmRepresentation type = NULLQUARK;
-    XrmValue value = {};
-    std::optional<std::string> theme;
-    if (XrmQGetResource(database, names, classes, &type, &value) && value.addr != nullptr) {
-        theme = std::string(value.addr);
-    }
-    XrmDestroyDatabase(database);
-    return theme;
 }
 
 // The DPI Qt would take from the display's default screen, and the cursor
