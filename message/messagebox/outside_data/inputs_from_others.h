@@ -65,7 +65,10 @@
 //   are GTK's own, not bounded here.
 // - Qt, Xlib and the cursor libraries read RESOURCE_MANAGER, and Qt
 //   XSETTINGS, whole: their size is unbounded (a 256 MB property costs about
-//   1 GB); a signal still ends the program.
+//   1 GB); a signal still ends the program. Xlib's resource parser also
+//   reads the files that "#include" lines there name (libXcursor asks it,
+//   Qt 6.4): unbounded too. Our own readers leave such lines out
+//   (outside_data/x_resources.h).
 //
 // Sockets connected to before the first frame:
 // - the X server in DISPLAY, the Wayland compositor in WAYLAND_DISPLAY, the
