@@ -12,5 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     applyXSettings(std::string_view(reinterpret_cast<const char *>(data), size), settings);
     requirePassableText(settings.fontName, size, "font name");
     requirePassableText(settings.themeName, size, "theme name");
+    xftDpiIn(std::string_view(reinterpret_cast<const char *>(data), size));
     return 0;
 }
