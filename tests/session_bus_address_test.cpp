@@ -244,6 +244,33 @@ TEST_F(UsersOwnBusTest, AnAbstractNameOfTheUsersOwnBusIsTakenAsPublished)
     EXPECT_EQ(usersOwnBusAddress(published, kGenerousDeadline), published);
 }
 
+// Each socket type has abstract names of its own: another user listening on
+// the same name with another type takes nothing from the user's bus.
+TEST_F(UsersOwnBusTest, AnotherUsersSocketOfAnotherTypeOnTheSameNameChangesNothing)
+{
+    if (!AnotherUser::canBePlayed()) {
+        GTEST_SKIP() << "listening as another user needs root";
+    }
+    const std::string name = (scratch.path() / "abstract-bus").string();
+    startBus("abstract", "unix:abstract=" + name);
+    const std::string published = lastBusAddress();
+    const AnotherUser nobody;
+    ChildProcess squatter(AnotherUser::running({"/usr/bin/python3", "-c",
+                                                "import signal, socket, sys\n"
+                                                "s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)\n"
+                                                "s.bind('\\0' + sys.argv[1])\n"
+                                                "s.listen(16)\n"
+                                                "print('ready', flush=True)\n"
+                                                "signal.pause()\n",
+                                                name}),
+                          {{"PATH", "/usr/bin:/bin"}}, nobody.folder(), scratch.path());
+    ASSERT_TRUE(waitUntil([&] { return squatter.standardOutput() == "ready\n" || !squatter.isRunning(); }) &&
+                squatter.isRunning())
+        << squatter.standardError();
+    EXPECT_EQ(usersOwnBusAddress(published, kGenerousDeadline), published);
+    squatter.sendSignal(SIGTERM);
+}
+
 // A bus another user listens on answers root's handshake like the user's
 // own: only the listener's user id tells them apart.
 TEST_F(UsersOwnBusTest, AnotherUsersBusCountsAsNone)

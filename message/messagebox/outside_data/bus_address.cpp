@@ -154,6 +154,9 @@ std::optional<long> listenerOfAbstractName(const std::string &name)
                 return std::nullopt;
             }
             const auto *socketSeen = static_cast<const unix_diag_msg *>(NLMSG_DATA(message));
+            if (socketSeen->udiag_type != SOCK_STREAM) {
+                continue; // each type has names of its own; a bus's is a stream
+            }
             auto attributesLength = static_cast<int>(message->nlmsg_len - NLMSG_LENGTH(sizeof *socketSeen));
             std::optional<std::string> nameSeen;
             std::optional<long> uidSeen;
