@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -231,6 +232,21 @@ TEST_F(NotifyTest, ACursorThemeNamedOutOfTheIconFoldersIsNotLoaded)
                         "unbounded, where a signal still ends the program";
     }
     x->setRootProperty("RESOURCE_MANAGER", resourcesNamingAStallingCursorThemeElsewhere(scratch.path()));
+    auto program = launch();
+    waitForWindow(*program);
+    program->sendSignal(SIGTERM);
+    expectOrderlyExit(*program);
+    EXPECT_EQ(program->standardError(), "");
+}
+
+// Resources another client writes cannot make the program read a file: an
+// "#include" of a FIFO nobody writes would keep Xlib's parser, and the
+// window, waiting for good.
+TEST_F(NotifyTest, ResourcesThatIncludeAFileAreReadWithoutIt)
+{
+    const auto fifo = scratch.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    x->setRootProperty("RESOURCE_MANAGER", "#include \"" + fifo.string() + "\"\nXcursor.theme:\tAdwaita\n");
     auto program = launch();
     waitForWindow(*program);
     program->sendSignal(SIGTERM);

@@ -28,31 +28,42 @@ std::optional<double> xftDpiInResources(const std::string &resources)
     return dpi;
 }
 
-std::optional<std::string> cursorThemeInResources(const std::string &resources)
+std::optional<std::string> resourcesWithoutFileDirectives(std::string_view resources)
 {
+    if (resources.size() > kMostResourceBytes) {
+        return std::nullopt;
+    }
     std::string withoutDirectives;
     size_t start = 0;
     while (start < resources.size()) {
         size_t end = resources.find('\n', start);
-        end = end == std::string::npos ? resources.size() : end + 1;
-        const std::string_view line(resources.data() + start, end - start);
+        end = end == std::string_view::npos ? resources.size() : end + 1;
+        const std::string_view line = resources.substr(start, end - start);
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] != '#') {
             withoutDirectives += line;
         }
         start = end;
     }
-    // A directive in a form not seen above (after other white space): no
-    // plain name, rather than a file read.
+    // A directive in a form not seen above (after other white space).
     for (size_t hash = withoutDirectives.find('#'); hash != std::string::npos;
          hash = withoutDirectives.find('#', hash + 1)) {
         const size_t word = withoutDirectives.find_first_not_of(" \t\f\v\r", hash + 1);
         if (word != std::string::npos && withoutDirectives.compare(word, 7, "include") == 0) {
-            return std::string();
+            return std::nullopt;
         }
     }
+    return withoutDirectives;
+}
+
+std::optional<std::string> cursorThemeInResources(const std::string &resources)
+{
+    const std::optional<std::string> withoutDirectives = resourcesWithoutFileDirectives(resources);
+    if (!withoutDirectives) {
+        return std::string(); // no plain name, rather than a file read
+    }
     XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(withoutDirectives.c_str());
+    XrmDatabase database = XrmGetStringDatabase(withoutDirectives->c_str());
     if (database == nullptr) {
         return std::nullopt;
     }
