@@ -220,7 +220,16 @@ TEST_P(StartPlanTest, ReadsOnlyWhatItNeedsAndTellsTheToolkitsWhatTheSituationAsk
     }
     EXPECT_EQ(told["NO_AT_BRIDGE"], "1");
     told.erase("NO_AT_BRIDGE");
-    EXPECT_EQ(told, row.told);
+    // On X11 Qt and the cursor library are told the DPI and the cursor
+    // theme every time; none published is 96 and "default".
+    Told expected = row.told;
+    if (row.platform == Platform::X11 && !row.caller.fontDpiGiven) {
+        expected.emplace("QT_FONT_DPI", "96");
+    }
+    if (row.platform == Platform::X11 && !row.caller.cursorThemeGiven) {
+        expected.emplace("XCURSOR_THEME", "default");
+    }
+    EXPECT_EQ(told, expected);
     std::vector<std::string> checked;
     for (const CheckedBus &bus : plan.busesChecked) {
         EXPECT_EQ(bus.pinned, row.accessibilityBusTheSessionNames.empty() ? kPinned : kSessionsPinned) << bus.published;
@@ -442,28 +451,29 @@ std::vector<PlanRow> scaleRows()
         std::optional<double> resources;
         std::optional<int> settingsTimes1024;
         bool unreadable;
-        bool told96;
+        const char *told; // QT_FONT_DPI
     };
     const std::vector<ScaleCase> cases = {
-        {"None", std::nullopt, std::nullopt, false, false},
-        {"Resources96", 96, std::nullopt, false, false},
-        {"Resources144", 144, std::nullopt, false, false},
-        {"Resources192", 192, std::nullopt, false, false},
-        {"ResourcesLowestTaken", 48, std::nullopt, false, false},
-        {"ResourcesHighestTaken", 384, std::nullopt, false, false},
-        {"ResourcesFractionRoundedIn", 384.4, std::nullopt, false, false},
-        {"ResourcesFractionRoundedOut", 384.5, std::nullopt, false, true},
-        {"Resources47", 47, std::nullopt, false, true},
-        {"Resources960", 960, std::nullopt, false, true},
-        {"ResourcesZeroIsNone", 0, std::nullopt, false, false},
-        {"ResourcesNegative", -5, std::nullopt, false, false},
-        {"Resources1e30", 1e30, std::nullopt, false, true},
-        {"Settings144", std::nullopt, 147456, false, false},
-        {"SettingsOverResources", 960, 98304, false, false},
-        {"SettingsHugeOverResources", 96, 2147483647, false, true},
-        {"SettingsUnsetOverResources", 960, -1, false, false},
-        {"SettingsJustBelowTheLowest", std::nullopt, 48 * 1024 - 1, false, true},
-        {"PropertyTooLongToRead", std::nullopt, std::nullopt, true, true},
+        {"None", std::nullopt, std::nullopt, false, "96"},
+        {"Resources96", 96, std::nullopt, false, "96"},
+        {"Resources144", 144, std::nullopt, false, "144"},
+        {"Resources192", 192, std::nullopt, false, "192"},
+        {"ResourcesLowestTaken", 48, std::nullopt, false, "48"},
+        {"ResourcesHighestTaken", 384, std::nullopt, false, "384"},
+        {"ResourcesFractionRoundedIn", 384.4, std::nullopt, false, "384"},
+        {"ResourcesFractionRoundedAsQtDoes", 120.5, std::nullopt, false, "121"},
+        {"ResourcesFractionRoundedOut", 384.5, std::nullopt, false, "96"},
+        {"Resources47", 47, std::nullopt, false, "96"},
+        {"Resources960", 960, std::nullopt, false, "96"},
+        {"ResourcesZeroIsNone", 0, std::nullopt, false, "96"},
+        {"ResourcesNegative", -5, std::nullopt, false, "96"},
+        {"Resources1e30", 1e30, std::nullopt, false, "96"},
+        {"Settings144", std::nullopt, 147456, false, "144"},
+        {"SettingsOverResources", 960, 98304, false, "96"},
+        {"SettingsHugeOverResources", 144, 2147483647, false, "96"},
+        {"SettingsUnsetOverResources", 144, -1, false, "96"},
+        {"SettingsJustBelowTheLowest", std::nullopt, 48 * 1024 - 1, false, "96"},
+        {"PropertyTooLongToRead", 144, std::nullopt, true, "96"},
     };
     std::vector<PlanRow> rows;
     for (const QtVersion qt : {kQt64, kQt68, kQtNoRuleKnows}) {
@@ -474,12 +484,7 @@ std::vector<PlanRow> scaleRows()
                 r.scale.settingsDpiTimes1024 = c.settingsTimes1024;
                 r.scale.unreadable = c.unreadable;
                 r.read = {kA11y, kResources, kTheme};
-                if (c.told96) {
-                    r.told["QT_FONT_DPI"] = "96";
-                }
-                if (c.unreadable) {
-                    r.told["XCURSOR_THEME"] = "default";
-                }
+                r.told["QT_FONT_DPI"] = c.told;
             }));
         }
     }
@@ -512,6 +517,7 @@ std::vector<PlanRow> scaleRows()
         rows.push_back(row(std::string("CursorTheme_") + name, kQt64, [&](PlanRow &r) {
             r.scale.cursorTheme = theme;
             r.read = {kA11y, kResources, kTheme};
+            r.told["XCURSOR_THEME"] = theme.value_or("default");
         }));
     }
     for (const auto &[name, theme] : otherThemes) {

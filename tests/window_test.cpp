@@ -238,4 +238,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"ChangedWhileShown", nullptr, "Xft/DPI 98304\n", "Xft/DPI 2147483647\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Within the range the program tells Qt the DPI it read: the window is
+// Qt's own at that DPI, pixel for pixel (Qt alone: the caller's empty
+// QT_FONT_DPI, which the program leaves to Qt, and Qt reads as unset).
+class UsualScaleTest : public NotifyTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(UsualScaleTest, DrawsTheWindowAsQtAloneDoes)
+{
+    x->setRootProperty("RESOURCE_MANAGER", std::string("Xft.dpi:\t") + GetParam() + "\n");
+    const auto capture = [&](const Environment &environment) {
+        auto program = launch({}, environment);
+        const xcb_window_t window = waitForWindow(*program);
+        const Image image = settledCapture(window);
+        program->sendSignal(SIGTERM);
+        expectOrderlyExit(*program);
+        return image;
+    };
+    Environment qtAlone = programEnvironment();
+    qtAlone["QT_FONT_DPI"] = "";
+    const Image ours = capture(programEnvironment());
+    const Image qts = capture(qtAlone);
+    EXPECT_EQ(firstDifference(ours, qts), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, UsualScaleTest, ::testing::Values("96", "144", "192"),
+                         [](const auto &info) { return std::string(info.param); });
+
 } // namespace

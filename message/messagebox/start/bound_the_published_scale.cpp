@@ -1,5 +1,8 @@
 #include "start/bound_the_published_scale.h"
 
+#include <cmath>
+#include <string>
+
 NextReading planTheScale(const StartReadings &readings, StartPlan &plan)
 {
     if (plan.platform != Platform::X11) {
@@ -19,10 +22,8 @@ NextReading planTheScale(const StartReadings &readings, StartPlan &plan)
     if (published.settingsDpiTimes1024) {
         dpi = *published.settingsDpiTimes1024 / 1024;
     }
-    const bool taken =
-        !published.unreadable && (!dpi || *dpi < 0.5 || (*dpi >= kLowestDpi - 0.5 && *dpi < kHighestDpi + 0.5));
-    if (!taken) {
-        plan.environment.emplace_back("QT_FONT_DPI", "96");
-    }
+    const bool taken = !published.unreadable && dpi && *dpi >= kLowestDpi - 0.5 && *dpi < kHighestDpi + 0.5;
+    // Told either way: what Qt reads itself a moment later may differ.
+    plan.environment.emplace_back("QT_FONT_DPI", taken ? std::to_string(std::lround(*dpi)) : "96");
     return NextReading::Nothing;
 }

@@ -14,9 +14,9 @@ NextReading planTheCursorTheme(const StartReadings &readings, StartPlan &plan)
         return NextReading::PublishedResources;
     }
     const PublishedResources &published = *readings.publishedResources;
-    const bool plain = !published.cursorTheme || isPlainCursorThemeName(*published.cursorTheme);
-    if (published.unreadable || !plain) {
-        plan.environment.emplace_back("XCURSOR_THEME", "default");
-    }
+    const bool plain = !published.unreadable && published.cursorTheme && isPlainCursorThemeName(*published.cursorTheme);
+    // Told either way: what the library reads itself a moment later may
+    // differ. "default" is what it looks for when none is named.
+    plan.environment.emplace_back("XCURSOR_THEME", plain ? *published.cursorTheme : "default");
     return NextReading::Nothing;
 }

@@ -11,7 +11,9 @@
 // the program, ending/quit_on_unix_signals.h), a sparse 8 GiB index.theme
 // keeps a core busy, and a sparse 32767x32767 cursor costs gigabytes. Only a
 // plain name is taken, looked up in the library's own icon folders: the
-// system's and the user's. Any other name is as if none were named ("default").
+// system's and the user's. Any other name is as if none were named
+// ("default"). The library is told the theme every time: what it reads
+// itself a moment later may not be what was read here.
 //
 // The lever is XCURSOR_THEME, which libXcursor takes over the resource: Qt
 // 6.4 loads libXcursor. Qt 6.5 and later load their cursors through

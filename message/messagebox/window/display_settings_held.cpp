@@ -4,22 +4,28 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <vector>
-#include <xcb/xcb.h>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace {
 
-class OtherClientsPropertyChangesHeld : public QAbstractNativeEventFilter
+xcb_atom_t atomNamed(xcb_connection_t *connection, const std::string &name)
+{
+    // Made where missing: a property made later still has this atom.
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+class OtherPropertyChangesHeld : public QAbstractNativeEventFilter
 {
   public:
-    explicit OtherClientsPropertyChangesHeld(xcb_connection_t *connection)
+    explicit OtherPropertyChangesHeld(WindowsQtWatches watched)
+        : watched(std::move(watched))
     {
-        const xcb_setup_t *setup = xcb_get_setup(connection);
-        idBase = setup->resource_id_base;
-        idMask = setup->resource_id_mask;
-        for (auto screens = xcb_setup_roots_iterator(setup); screens.rem > 0; xcb_screen_next(&screens)) {
-            roots.push_back(screens.data->root);
-        }
     }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
@@ -31,19 +37,24 @@ class OtherClientsPropertyChangesHeld : public QAbstractNativeEventFilter
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
             return false;
         }
-        const xcb_window_t window = reinterpret_cast<const xcb_property_notify_event_t *>(event)->window;
-        const bool ours = (window & ~idMask) == idBase;
-        const bool root = std::find(roots.begin(), roots.end(), window) != roots.end();
-        return !ours && !root;
+        const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        return !propertyChangeReachesQt(change->window, change->atom, watched);
     }
 
   private:
-    uint32_t idBase = 0;
-    uint32_t idMask = 0;
-    std::vector<xcb_window_t> roots;
+    WindowsQtWatches watched;
 };
 
 } // namespace
+
+bool propertyChangeReachesQt(xcb_window_t window, xcb_atom_t atom, const WindowsQtWatches &watched)
+{
+    if ((window & ~watched.ownIdMask) == watched.ownIdBase) {
+        return true;
+    }
+    const bool root = std::find(watched.roots.begin(), watched.roots.end(), window) != watched.roots.end();
+    return root && atom != XCB_ATOM_NONE && (atom == watched.workArea || atom == watched.supported);
+}
 
 void holdTheDisplaysSettings()
 {
@@ -51,7 +62,17 @@ void holdTheDisplaysSettings()
     if (x11 == nullptr || x11->connection() == nullptr) {
         return;
     }
+    xcb_connection_t *connection = x11->connection();
+    WindowsQtWatches watched;
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    watched.ownIdBase = setup->resource_id_base;
+    watched.ownIdMask = setup->resource_id_mask;
+    for (auto screens = xcb_setup_roots_iterator(setup); screens.rem > 0; xcb_screen_next(&screens)) {
+        watched.roots.push_back(screens.data->root);
+    }
+    watched.workArea = atomNamed(connection, "_NET_WORKAREA");
+    watched.supported = atomNamed(connection, "_NET_SUPPORTED");
     // Lives as long as the application.
-    static OtherClientsPropertyChangesHeld held(x11->connection());
+    static OtherPropertyChangesHeld held(std::move(watched));
     qGuiApp->installNativeEventFilter(&held);
 }
