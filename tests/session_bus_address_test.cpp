@@ -376,6 +376,32 @@ class LibdbusGateTest : public UsersOwnBusTest
     std::vector<DBusConnection *> connections;
 };
 
+// Where the session's launcher named the accessibility bus, whatever else
+// Qt asks libdbus to open (Qt 6.4 reads the root window's AT_SPI_BUS again
+// itself, and a client may have written anything there since) opens that
+// bus, at a path or an abstract name; what the caller gave opens as given.
+TEST_F(LibdbusGateTest, AnyOtherAddressOpensTheSessionsAccessibilityBus)
+{
+    const pid_t session = startBus("session", "unix:path=" + (scratch.path() / "session-bus").string());
+    const std::string sessionAddress = lastBusAddress();
+    for (const std::string &listening : {"unix:path=" + (scratch.path() / "a11y-bus").string(),
+                                         "unix:abstract=" + (scratch.path() / "a11y-abstract").string()}) {
+        const pid_t accessibility = startBus("a11y" + std::to_string(buses.size()), listening);
+        const std::string checked = usersOwnBusAddress(lastBusAddress(), kGenerousDeadline);
+        ASSERT_NE(checked, "") << listening;
+        letLibdbusOpenOnlyCheckedBuses({sessionAddress}, {}, checked);
+        for (const std::string &other : {std::string("nonsense"), std::string("unix:path=/nonexistent/bus"),
+                                         std::string("unixexec:path=/bin/true")}) {
+            const int socket = opened(other);
+            ASSERT_GE(socket, 0) << other << ": " << refusal;
+            EXPECT_EQ(listenerOf(socket), accessibility) << other << " with " << listening;
+        }
+        const int given = opened(sessionAddress);
+        ASSERT_GE(given, 0) << refusal;
+        EXPECT_EQ(listenerOf(given), session) << "the caller's session bus went elsewhere";
+    }
+}
+
 // Qt 6.4 reads the root window's AT_SPI_BUS again itself: the text the start
 // checked opens the socket it checked, whatever the path names by then.
 TEST_F(LibdbusGateTest, TheTextThatWasCheckedOpensTheCheckedSocket)

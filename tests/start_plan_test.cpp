@@ -271,12 +271,12 @@ std::vector<PlanRow> platformRows()
     return {
         row("X11Session", kQt68,
             [](PlanRow &r) {
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
         row("WaylandSessionWithXwayland", kQt68,
             [](PlanRow &r) {
                 r.caller.waylandDisplay = "wayland-0";
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
         row("WaylandSessionWithoutX", kQt68,
             [&](PlanRow &r) {
@@ -299,7 +299,7 @@ std::vector<PlanRow> platformRows()
         row("NoDisplayAtAll", kQt68,
             [](PlanRow &r) {
                 r.caller.xDisplay.clear();
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
         row("UserChoseAPlatform", kQt68,
             [&](PlanRow &r) {
@@ -318,7 +318,7 @@ std::vector<PlanRow> platformRows()
         row("UserChoseX11", kQt68,
             [](PlanRow &r) {
                 r.caller.qtPlatform = "xcb";
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
     };
 }
@@ -338,13 +338,13 @@ std::vector<PlanRow> sessionBusRows()
             [](PlanRow &r) {
                 r.caller.sessionBus.clear();
                 r.usersBusInRuntimeDirectory = true;
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
         row("UsersOwnBusPublished", kQt68,
             [](PlanRow &r) {
                 r.caller.sessionBus.clear();
                 r.sessionBusOnTheDisplay = kUsersOwnBus;
-                r.read = {kSession, kA11y, kResources, kTheme};
+                r.read = {kSession, kSessionsA11y, kA11y, kResources, kTheme};
                 r.told["DBUS_SESSION_BUS_ADDRESS"] = kPinned;
                 r.checked = {kUsersOwnBus.published};
             }),
@@ -390,7 +390,7 @@ std::vector<PlanRow> accessibilityBusRows()
         rows.push_back(
             row(std::string("UsersOwnAccessibilityBusPublished_") + version.name, version.qt, [&](PlanRow &r) {
                 r.accessibilityBusOnTheRoot = kUsersOwnBus;
-                r.read = {kA11y, kSessionsA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
                 if (version.handsTheBusToQt) {
                     r.told["AT_SPI_BUS_ADDRESS"] = kPinned;
                 }
@@ -398,24 +398,20 @@ std::vector<PlanRow> accessibilityBusRows()
             }));
         rows.push_back(row(std::string("RefusedAccessibilityBusPublished_") + version.name, version.qt, [](PlanRow &r) {
             r.accessibilityBusOnTheRoot = kRefused;
-            r.read = {kA11y, kSessionsA11y, kResources, kTheme};
+            r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             r.told["AT_SPI_BUS_ADDRESS"] = "disabled:";
         }));
-        // The session's launcher names its bus: that one, whatever the
-        // display says, refused or the user's own bus of another kind.
-        for (const auto &[onTheRoot, name] :
-             {std::pair{kRefused, "Refused"}, std::pair{kUsersOwnBus, "UsersOwnSessionBus"}}) {
-            rows.push_back(row(std::string("SessionNamesTheAccessibilityBus_RootHas") + name + "_" + version.name,
-                               version.qt, [&](PlanRow &r) {
-                                   r.accessibilityBusOnTheRoot = onTheRoot;
-                                   r.accessibilityBusTheSessionNames = kSessionsPinned;
-                                   r.read = {kA11y, kSessionsA11y, kResources, kTheme};
-                                   if (version.handsTheBusToQt) {
-                                       r.told["AT_SPI_BUS_ADDRESS"] = kSessionsPinned;
-                                   }
-                                   r.checked = {onTheRoot.published};
-                               }));
-        }
+        // The session's launcher names its bus: that one, and the display's
+        // property is not even read (Qt 6.4 reads it itself: libdbus opens
+        // the session's bus for whatever it says).
+        rows.push_back(row(std::string("SessionNamesTheAccessibilityBus_") + version.name, version.qt, [&](PlanRow &r) {
+            r.accessibilityBusOnTheRoot = kRefused;
+            r.accessibilityBusTheSessionNames = kSessionsPinned;
+            r.read = {kSessionsA11y, kResources, kTheme};
+            if (version.handsTheBusToQt) {
+                r.told["AT_SPI_BUS_ADDRESS"] = kSessionsPinned;
+            }
+        }));
     }
     rows.push_back(row("CallerNamesTheAccessibilityBus", kQt68, [](PlanRow &r) {
         r.caller.accessibilityBus = "unix:path=/run/user/1000/at-spi/bus_1";
@@ -434,7 +430,7 @@ std::vector<PlanRow> accessibilityBusRows()
         r.caller.sessionBus.clear();
         r.sessionBusOnTheDisplay = kUsersOwnBus;
         r.accessibilityBusOnTheRoot = kUsersOwnBus;
-        r.read = {kSession, kA11y, kSessionsA11y, kResources, kTheme};
+        r.read = {kSession, kSessionsA11y, kA11y, kResources, kTheme};
         r.told["DBUS_SESSION_BUS_ADDRESS"] = kPinned;
         r.checked = {kUsersOwnBus.published, kUsersOwnBus.published};
     }));
@@ -483,7 +479,7 @@ std::vector<PlanRow> scaleRows()
                 r.scale.resourcesDpi = c.resources;
                 r.scale.settingsDpiTimes1024 = c.settingsTimes1024;
                 r.scale.unreadable = c.unreadable;
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
                 r.told["QT_FONT_DPI"] = c.told;
             }));
         }
@@ -492,14 +488,14 @@ std::vector<PlanRow> scaleRows()
     rows.push_back(row("CallerSetTheDpi", kQt68, [](PlanRow &r) {
         r.caller.fontDpiGiven = true;
         r.scale.resourcesDpi = 960;
-        r.read = {kA11y, kResources, kTheme};
+        r.read = {kSessionsA11y, kA11y, kResources, kTheme};
     }));
     rows.push_back(row("CallerSetTheDpiAndTheCursorTheme", kQt68, [](PlanRow &r) {
         r.caller.fontDpiGiven = true;
         r.caller.cursorThemeGiven = true;
         r.scale.resourcesDpi = 960;
         r.scale.cursorTheme = "../../tmp/theirs";
-        r.read = {kA11y, kTheme};
+        r.read = {kSessionsA11y, kA11y, kTheme};
     }));
     // The cursor theme only by a plain name, on every Qt (libXcursor, which
     // Qt 6.4 loads, takes XCURSOR_THEME; later ones ignore it).
@@ -516,14 +512,14 @@ std::vector<PlanRow> scaleRows()
     for (const auto &[name, theme] : plainThemes) {
         rows.push_back(row(std::string("CursorTheme_") + name, kQt64, [&](PlanRow &r) {
             r.scale.cursorTheme = theme;
-            r.read = {kA11y, kResources, kTheme};
+            r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             r.told["XCURSOR_THEME"] = theme.value_or("default");
         }));
     }
     for (const auto &[name, theme] : otherThemes) {
         rows.push_back(row(std::string("CursorTheme_") + name, kQt64, [&](PlanRow &r) {
             r.scale.cursorTheme = theme;
-            r.read = {kA11y, kResources, kTheme};
+            r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             r.told["XCURSOR_THEME"] = "default";
         }));
     }
@@ -535,7 +531,7 @@ std::vector<PlanRow> portalRows()
 {
     return {row("CallerSetThePortalSetting", kQt68, [](PlanRow &r) {
         r.caller.portalSettingGiven = true;
-        r.read = {kA11y, kResources, kTheme};
+        r.read = {kSessionsA11y, kA11y, kResources, kTheme};
         r.told.erase("QT_NO_XDG_DESKTOP_PORTAL");
     })};
 }
@@ -558,31 +554,31 @@ std::vector<PlanRow> lookRows()
         row("GnomeAdwaita_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kResources, kTheme, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         row("GnomeAdwaita_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kResources, kTheme, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("GnomeAdwaita_Qt611", kQt611,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kResources, kTheme, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("GnomeAdwaita_QtNoRuleKnows", kQtNoRuleKnows,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
-                r.read = {kA11y, kResources, kTheme, kStall};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kStall};
             }),
         row("GnomeGtkWouldStall_QtNoRuleKnows", kQtNoRuleKnows,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.gtkWouldStall = true;
-                r.read = {kA11y, kResources, kTheme, kStall, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kStall, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         // A desktop no Qt that was read loads the theme for.
@@ -591,19 +587,19 @@ std::vector<PlanRow> lookRows()
                 gnome(r, adwaita);
                 r.look.currentDesktop = "KDE";
                 r.look.gtkWouldStall = true;
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
         row("Pantheon_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.currentDesktop = "Pantheon";
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
         row("Pantheon_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.currentDesktop = "Pantheon";
-                r.read = {kA11y, kResources, kTheme, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("XfceByItsSessionName_Qt64", kQt64,
@@ -611,7 +607,7 @@ std::vector<PlanRow> lookRows()
                 gnome(r, adwaita);
                 r.look.currentDesktop.clear();
                 r.look.desktopSession = "/usr/share/xsessions/xfce";
-                r.read = {kA11y, kResources, kTheme, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         row("KdeFullSession_Qt64", kQt64,
@@ -620,44 +616,44 @@ std::vector<PlanRow> lookRows()
                 r.look.currentDesktop.clear();
                 r.look.kdeFullSession = true;
                 r.look.desktopSession = "gnome";
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
         row("UserChoseAPlatformTheme", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.platformTheme = "gtk3";
-                r.read = {kA11y, kResources};
+                r.read = {kSessionsA11y, kA11y, kResources};
             }),
         row("Flatpak", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.flatpak = true;
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
         row("Snap", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.snap = true;
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
         row("QtGtkThemeNotInstalled", kQt68,
             [&](PlanRow &r) {
                 gnome(r, adwaita);
                 r.look.qtGtkThemeInstalled = false;
-                r.read = {kA11y, kResources, kTheme};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme};
             }),
         row("InstalledThemeOfTheUsersDaemon_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, arc);
                 r.look.gtkThemeFolderFound = true;
-                r.read = {kA11y, kResources, kTheme, kSettings, kFolder, kOwner, kStall};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings, kFolder, kOwner, kStall};
             }),
         row("InstalledThemeOfTheUsersDaemonGtkWouldStall_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, arc);
                 r.look.gtkThemeFolderFound = true;
                 r.look.gtkWouldStall = true;
-                r.read = {kA11y, kResources, kTheme, kSettings, kFolder, kOwner, kStall};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings, kFolder, kOwner, kStall};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11");
             }),
         // GTK would load the modules that daemon names: drawn as a theme
@@ -667,64 +663,64 @@ std::vector<PlanRow> lookRows()
                 gnome(r, arc);
                 r.look.gtkThemeFolderFound = true;
                 r.look.settingsDaemonForeign = true;
-                r.read = {kA11y, kResources, kTheme, kSettings, kFolder, kOwner};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings, kFolder, kOwner};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         // GTK draws a theme it cannot find as Adwaita.
         row("ThemeNotInstalled_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, arc);
-                r.read = {kA11y, kResources, kTheme, kSettings, kFolder};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings, kFolder};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         // ... unless its name asks for a dark variant, which Qt takes for dark.
         row("DarkThemeNotLookedUp_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "Arc-Dark"));
-                r.read = {kA11y, kResources, kTheme, kSettings, kOwner, kStall};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings, kOwner, kStall};
             }),
         // Another program's data names no folder to look in.
         row("ThemeNameWithAPath_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "../../tmp/theme"));
                 r.look.settingsDaemonForeign = true;
-                r.read = {kA11y, kResources, kTheme, kSettings, kOwner};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings, kOwner};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11");
             }),
         row("ThemeNamedDotDot_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", ".."));
-                r.read = {kA11y, kResources, kTheme, kSettings, kOwner, kStall};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings, kOwner, kStall};
             }),
         row("AdwaitaDarkPreferred_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "Adwaita", true));
-                r.read = {kA11y, kResources, kTheme, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11", true);
             }),
         row("GtkThemeVariableOverridesTheSettings_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "Arc"));
                 r.look.gtkThemeOverride = QStringLiteral("Adwaita:dark");
-                r.read = {kA11y, kResources, kTheme, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", true);
             }),
         row("HighContrast_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "HighContrast"));
-                r.read = {kA11y, kResources, kTheme, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", false, C::High);
             }),
         row("HighContrastPreferringDark_Qt68", kQt68,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "HighContrast", true));
-                r.read = {kA11y, kResources, kTheme, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(true, "Cantarell 11", true, C::HighInverse);
             }),
         row("HighContrastInverse_Qt64", kQt64,
             [&](PlanRow &r) {
                 gnome(r, gtkSettings("Cantarell 11", "HighContrastInverse"));
-                r.read = {kA11y, kResources, kTheme, kSettings};
+                r.read = {kSessionsA11y, kA11y, kResources, kTheme, kSettings};
                 r.drawnWithoutGtk = drawn(false, "Cantarell 11", false, C::HighInverse);
             }),
         // No bus to ask the portal for the Dark style on.

@@ -75,6 +75,10 @@ void describe(const StartPlan &plan)
     for (const CheckedBus &bus : plan.busesChecked) {
         qCDebug(startPlan).noquote() << "checked at the start:" << shown(bus.published) << "as" << shown(bus.pinned);
     }
+    if (!plan.accessibilityBusForOtherAddresses.empty()) {
+        qCDebug(startPlan).noquote() << "the session's accessibility bus, for any other address:"
+                                     << shown(plan.accessibilityBusForOtherAddresses);
+    }
     qCDebug(startPlan).noquote() << "look:" << describedLook(plan.look);
 }
 
@@ -97,5 +101,5 @@ void applyStartPlan(const StartPlan &plan)
     if (plan.look) {
         QGuiApplication::setDesktopSettingsAware(false);
     }
-    letLibdbusOpenOnlyCheckedBuses(plan.busesGiven, plan.busesChecked);
+    letLibdbusOpenOnlyCheckedBuses(plan.busesGiven, plan.busesChecked, plan.accessibilityBusForOtherAddresses);
 }

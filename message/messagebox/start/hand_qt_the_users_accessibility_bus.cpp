@@ -6,6 +6,21 @@ NextReading planTheAccessibilityBus(const StartReadings &readings, StartPlan &pl
         !readings.environment.accessibilityBus.empty()) {
         return NextReading::Nothing;
     }
+    // The session's launcher knows its bus, whatever the display says.
+    if (!readings.accessibilityBusTheSessionNames) {
+        return NextReading::AccessibilityBusTheSessionNames;
+    }
+    const std::string &sessions = *readings.accessibilityBusTheSessionNames;
+    if (!sessions.empty()) {
+        plan.accessibilityBusForOtherAddresses = sessions;
+        if (turnsOnForTheAccessibilityBusItIsGiven(readings.qt)) {
+            plan.environment.emplace_back("AT_SPI_BUS_ADDRESS", sessions);
+        }
+        // Otherwise Qt reads the property itself, and libdbus opens this bus
+        // for whatever it says.
+        return NextReading::Nothing;
+    }
+    // No launcher runs: the display's word, under the published buses' rule.
     if (!readings.publishedAccessibilityBus) {
         return NextReading::PublishedAccessibilityBus;
     }
@@ -13,20 +28,14 @@ NextReading planTheAccessibilityBus(const StartReadings &readings, StartPlan &pl
     if (!published.present) {
         return NextReading::Nothing;
     }
-    if (!readings.accessibilityBusTheSessionNames) {
-        return NextReading::AccessibilityBusTheSessionNames;
-    }
-    // The session's launcher knows its bus, whatever the display says.
-    const std::string &sessions = *readings.accessibilityBusTheSessionNames;
-    const std::string &checked = sessions.empty() ? published.checked : sessions;
-    if (checked.empty()) {
+    if (published.checked.empty()) {
         // A transport libdbus does not know: it fails at once.
         plan.environment.emplace_back("AT_SPI_BUS_ADDRESS", "disabled:");
         return NextReading::Nothing;
     }
-    plan.busesChecked.push_back({published.published, checked});
+    plan.busesChecked.push_back({published.published, published.checked});
     if (turnsOnForTheAccessibilityBusItIsGiven(readings.qt)) {
-        plan.environment.emplace_back("AT_SPI_BUS_ADDRESS", checked);
+        plan.environment.emplace_back("AT_SPI_BUS_ADDRESS", published.checked);
     }
     // Otherwise Qt reads the property itself, and libdbus opens the checked
     // bus for its text.

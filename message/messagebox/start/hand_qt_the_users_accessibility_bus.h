@@ -8,21 +8,21 @@
 // the display can write that property, and point it at a program (unixexec:),
 // a host (tcp:), another user's bus or a socket that never answers. Qt 6.4,
 // 6.8 and 6.11 take AT_SPI_BUS_ADDRESS over the property, so this reads the
-// property first. Where it is there at all, whatever it says, the bus is
-// the one the accessibility bus launcher names on the user's session bus
-// (asked without starting anything, within a deadline): so a client that
-// writes junk, or the user's session bus, into the property cannot switch
-// the screen reader off. Without an answer (no launcher runs), the property
-// is taken when it names the user's own bus, and otherwise the program goes
-// without the accessibility bus (an address libdbus refuses at once), as it
-// would without a screen reader. Either way the bus is checked as a
-// published one (outside_data/bus_address.h), and Qt is handed the very
-// socket that was checked, where its bridge then turns on (6.8, 6.11);
+// property first. So the bus is the one the accessibility bus launcher
+// names on the user's session bus, asked first (without starting anything,
+// within a deadline), whatever the property says: a client that writes junk,
+// or the user's session bus, into the property, even while Qt reads it,
+// cannot switch the screen reader off. Only where no launcher answers is the
+// property read: taken when it names the user's own bus, and otherwise the
+// program goes without the accessibility bus (an address libdbus refuses at
+// once), as it would without a screen reader. Either way the bus is checked
+// as a published one (outside_data/bus_address.h), and Qt is handed the
+// very socket that was checked, where its bridge then turns on (6.8, 6.11);
 // elsewhere (6.4, whose bridge would stay off, and a Qt no rule knows) Qt
-// reads the property itself, and libdbus opens the checked socket for that
-// text (start/libdbus_opens_only_checked_buses.h). An absent property, and
-// an address the user's environment gives, are left to Qt, which then asks
-// the user's own session bus.
+// reads the property itself, and libdbus opens the checked socket for
+// whatever it says (start/libdbus_opens_only_checked_buses.h). Without a
+// launcher and a property, and where the user's environment names the bus,
+// Qt is left to find it.
 //
 // Qt reads the property only on X11 and where it has a session bus, so only
 // then is it read here.

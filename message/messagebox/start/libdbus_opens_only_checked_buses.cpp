@@ -17,6 +17,7 @@ namespace {
 // Filled before any thread exists; only read afterwards.
 std::vector<std::string> addressesGiven;
 std::vector<CheckedBus> addressesChecked;
+std::string accessibilityBus;
 
 bool isGiven(const char *address)
 {
@@ -46,10 +47,15 @@ const CheckedBus *checkedBefore(const char *address)
 std::string checkedAddressFor(const char *address)
 {
     const CheckedBus *bus = checkedBefore(address);
-    if (bus != nullptr && isPinnedBusAddress(bus->pinned)) {
-        return bus->pinned;
+    // Beyond those, the only bus Qt opens by address is the accessibility
+    // bus: the one the session named, where it named one.
+    const std::string wanted = bus != nullptr              ? bus->pinned
+                               : !accessibilityBus.empty() ? accessibilityBus
+                                                           : std::string(address);
+    if ((bus != nullptr || wanted == accessibilityBus) && isPinnedBusAddress(wanted)) {
+        return wanted;
     }
-    return usersOwnBusAddress(bus != nullptr ? bus->pinned : address, kPublishedBusAnswerMilliseconds);
+    return usersOwnBusAddress(wanted, kPublishedBusAnswerMilliseconds);
 }
 
 // Whether the process at the other end of the connection's socket is the
@@ -117,10 +123,12 @@ std::string runtimeDirectoryBusAddress(const std::string &runtimeDirectory)
     return "unix:path=" + escapedBusAddressValue(runtimeDirectory + "/bus");
 }
 
-void letLibdbusOpenOnlyCheckedBuses(std::vector<std::string> given, std::vector<CheckedBus> checked)
+void letLibdbusOpenOnlyCheckedBuses(std::vector<std::string> given, std::vector<CheckedBus> checked,
+                                    std::string accessibilityBusForOtherAddresses)
 {
     addressesGiven = std::move(given);
     addressesChecked = std::move(checked);
+    accessibilityBus = std::move(accessibilityBusForOtherAddresses);
 }
 
 // libdbus's two calls that open a connection by address, in place of its own.

@@ -13,8 +13,12 @@
 // the program was started with them, or the user's bus in the runtime
 // directory). An address the start checked and pinned (a path), in its
 // pinned form or as the text that was published, opens the checked socket
-// without a second check. Any other address, an abstract name the start
-// checked included, is checked as a published one
+// without a second check. Where the start found the accessibility bus the
+// session's launcher names, any other address opens that bus (checked
+// again where it is an abstract name): Qt 6.4 reads the root window's
+// AT_SPI_BUS again itself, and a client may have changed it since. Else any
+// other address, an abstract name the start checked included, is checked as
+// a published one
 // (outside_data/bus_address.h), once: the user's own local bus that answers
 // within the deadline, reached through the socket that was checked. Once
 // libdbus has connected to a checked address, the process at the other end
@@ -41,5 +45,8 @@ std::vector<std::string> busesTheCallerGives(const CallersEnvironment &environme
 // session bus.
 std::string runtimeDirectoryBusAddress(const std::string &runtimeDirectory);
 
-// Call before any thread exists.
-void letLibdbusOpenOnlyCheckedBuses(std::vector<std::string> given, std::vector<CheckedBus> checked);
+// Call before any thread exists. Where the start found the accessibility bus
+// that the session's launcher names, any address neither given nor checked
+// opens that bus instead.
+void letLibdbusOpenOnlyCheckedBuses(std::vector<std::string> given, std::vector<CheckedBus> checked,
+                                    std::string accessibilityBusForOtherAddresses = {});

@@ -102,6 +102,10 @@ struct StartPlan {
     // Addresses libdbus opens as given: the caller's own.
     std::vector<std::string> busesGiven;
     std::vector<CheckedBus> busesChecked;
+    // The accessibility bus the session's launcher named, checked: libdbus
+    // opens it for any other address (Qt 6.4 reads the root window's
+    // AT_SPI_BUS again itself, whatever it holds by then). Empty for none.
+    std::string accessibilityBusForOtherAddresses;
     // Whether Qt's messages and its question to fontconfig read as copied
     // (known_qt_versions.h): where not, Qt's are left as they are.
     bool qtMessagesAsRead = false;
