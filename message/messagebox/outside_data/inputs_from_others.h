@@ -11,17 +11,17 @@
 //   user's own that answers, pinned (start/start_readings.h,
 //   start/find_session_bus..., outside_data/bus_address.h).
 // - the root window's AT_SPI_BUS (Qt's accessibility bridge, where it has a
-//   session bus): where present, whatever it says, the bus is the one
-//   org.a11y.Bus names on the session bus (asked by us, no auto-start, within
-//   the deadline); without that answer, the property under the same rule.
-//   Read by us first and handed to Qt, or replaced by no bus
-//   (start/hand_qt_the_users_accessibility_bus.h). Where it is absent when we
-//   read it, and on Qt 6.4, Qt reads it again itself a moment later: the
-//   text we read opens the socket we checked, and any other, an abstract name
-//   included, is checked as libdbus opens it
-//   (start/libdbus_opens_only_checked_buses.h). Limit: on Qt 6.4, a
-//   property whose text is the caller's own session bus address opens that
-//   bus, as libdbus cannot tell the two apart.
+//   session bus): whatever it says, the bus is the one org.a11y.Bus names on
+//   the session bus, asked by us first (no auto-start, within the deadline)
+//   and checked; only where no launcher answers is the property read, under
+//   the same rule, and handed to Qt, or replaced by no bus
+//   (start/hand_qt_the_users_accessibility_bus.h). Where Qt reads it again
+//   itself (Qt 6.4, and where it was absent): any address libdbus is asked
+//   that the caller did not give opens the session's accessibility bus, or
+//   where there is none, the socket we checked for that text, or is checked
+//   as libdbus opens it (start/libdbus_opens_only_checked_buses.h). Limit:
+//   on Qt 6.4, a property whose text is the caller's own session bus
+//   address opens that bus, as libdbus cannot tell the two apart.
 // - _XSETTINGS_S0's _XSETTINGS_SETTINGS (us, and GTK where it loads):
 //   theme name, font name and size, DPI, read as data; font sizes kept
 //   readable (fonts/pango_font_name.h). Where the theme name would leave the
@@ -45,16 +45,22 @@
 // a scale, per reader in the process (from each library's source: Qt 6.4.2,
 // 6.8.2 and 6.11.2, libXcursor 1.2.x, libxcb-cursor 0.1.5, libX11 1.8):
 // - Qt's xcb platform: Xft.dpi and Xft/DPI (the scale of everything) are
-//   taken within 48-384 dpi, else Qt is told 96 (QT_FONT_DPI), also where a
-//   property is longer than the 256 KiB we read
+//   taken within 48-384 dpi, else as none, 96, also where a property is
+//   longer than the 256 KiB we read; Qt is told the DPI taken every time
+//   (QT_FONT_DPI, which Qt puts over both), so what it reads itself a moment
+//   later, or in a form we skip, does not count
 //   (start/bound_the_published_scale.h). Qt reads XSETTINGS again on every
-//   change: held while the window is shown (window/display_settings_held.h).
+//   change of its window's properties, the root's included: held while the
+//   window is shown (window/display_settings_held.h).
 //   Qt 6.4 falls back to XSETTINGS' Gtk/CursorThemeName when the theme has
 //   no cursor it needs: a theme name, unbounded at the start.
 // - libXcursor (Qt 6.4): Xcursor.theme (a folder) only as a plain name,
-//   else "default", through XCURSOR_THEME, which it takes over the resource
-//   (start/cursor_theme_by_plain_name.h). Xcursor.size and Xft.dpi pick a
-//   size among the theme's own images: the theme's files bound it.
+//   else "default", told every time through XCURSOR_THEME, which it takes
+//   over the resource (start/cursor_theme_by_plain_name.h). Xcursor.size and
+//   Xft.dpi pick a size among the theme's own images: the theme's files
+//   bound it. It asks Xlib, whose parser would read the files "#include"
+//   lines name, and any length: it reads neither
+//   (start/xlib_reads_no_files_the_display_names.h).
 // - libxcb-cursor (Qt 6.5 and later): Xcursor.theme is taken as it stands,
 //   "../" and all: unbounded, no lever (it reads no XCURSOR_THEME). Where it
 //   blocks, a signal still ends the program (ending/quit_on_unix_signals.h).
@@ -63,12 +69,11 @@
 // - GTK, where Qt's GTK 3 theme loads it: Gtk/Modules (modules) only as in
 //   the _XSETTINGS_S0 entry above; its theme, cursor theme and DPI settings
 //   are GTK's own, not bounded here.
-// - Qt, Xlib and the cursor libraries read RESOURCE_MANAGER, and Qt
-//   XSETTINGS, whole: their size is unbounded (a 256 MB property costs about
-//   1 GB); a signal still ends the program. Xlib's resource parser also
-//   reads the files that "#include" lines there name (libXcursor asks it,
-//   Qt 6.4): unbounded too. Our own readers leave such lines out
-//   (outside_data/x_resources.h).
+// - Qt and libxcb-cursor read RESOURCE_MANAGER, and Qt XSETTINGS, whole:
+//   their size is unbounded (a 256 MB property costs about 1 GB); a signal
+//   still ends the program. Whether libxcb-cursor's resource parser follows
+//   "#include" lines was not read: unbounded. Our own readers leave such
+//   lines out (outside_data/x_resources.h).
 //
 // Sockets connected to before the first frame:
 // - the X server in DISPLAY, the Wayland compositor in WAYLAND_DISPLAY, the
