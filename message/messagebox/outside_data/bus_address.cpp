@@ -158,24 +158,28 @@ std::optional<long> listenerOfAbstractName(const std::string &name)
                 continue; // each type has names of its own; a bus's is a stream
             }
             auto attributesLength = static_cast<int>(message->nlmsg_len - NLMSG_LENGTH(sizeof *socketSeen));
-            std::optional<std::string> nameSeen;
-            std::optional<long> uidSeen;
+            bool named = false;
+            std::string nameSeen;
+            bool uidGiven = false;
+            long uidSeen = -1;
             for (auto *attribute = reinterpret_cast<rtattr *>(const_cast<unix_diag_msg *>(socketSeen + 1));
                  RTA_OK(attribute, attributesLength); attribute = RTA_NEXT(attribute, attributesLength)) {
                 if (attribute->rta_type == UNIX_DIAG_NAME) {
-                    nameSeen.emplace(static_cast<const char *>(RTA_DATA(attribute)), RTA_PAYLOAD(attribute));
+                    named = true;
+                    nameSeen.assign(static_cast<const char *>(RTA_DATA(attribute)), RTA_PAYLOAD(attribute));
                 } else if (attribute->rta_type == UNIX_DIAG_UID && RTA_PAYLOAD(attribute) >= sizeof(uint32_t)) {
                     uint32_t uid = 0;
                     std::memcpy(&uid, RTA_DATA(attribute), sizeof uid);
+                    uidGiven = true;
                     uidSeen = uid;
                 }
             }
-            if (nameSeen == wanted) {
-                if (!uidSeen) {
+            if (named && nameSeen == wanted) {
+                if (!uidGiven) {
                     return std::nullopt; // a kernel that does not say
                 }
-                // Two listeners cannot share a name; any but ours is refusal.
-                owner = *uidSeen;
+                // Two listeners of a type cannot share a name.
+                owner = uidSeen;
             }
         }
     }
