@@ -223,15 +223,45 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"KeyboardMappingStorm_Interrupt", Stall::KeyboardMappingStorm, SIGINT}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A cursor theme another client names out of the icon folders is not
-// loaded: the window shows, though the theme's files would block.
-TEST_F(NotifyTest, ACursorThemeNamedOutOfTheIconFoldersIsNotLoaded)
+// Resources another client writes cannot make the program open a file
+// that blocks: a cursor theme named out of the icon folders (where the
+// cursor library has a lever), or an "#include" that Xlib's parser would
+// follow. Each names a FIFO nobody writes.
+enum class BlockingResources { CursorThemeElsewhere, IncludeOfAFifo };
+
+struct ResourcesCase {
+    const char *name;
+    BlockingResources what;
+};
+
+void PrintTo(const ResourcesCase &row, std::ostream *out)
 {
-    if (BREVANTO_QT_VERSION_MINOR != 4) {
-        GTEST_SKIP() << "libxcb-cursor (Qt 6.5 and later) takes any theme name and has no lever: "
-                        "unbounded, where a signal still ends the program";
+    *out << row.name;
+}
+
+class BlockingResourcesTest : public NotifyTest, public ::testing::WithParamInterface<ResourcesCase>
+{
+};
+
+TEST_P(BlockingResourcesTest, AreNotFollowed)
+{
+    std::string resources;
+    switch (GetParam().what) {
+    case BlockingResources::CursorThemeElsewhere:
+        if (BREVANTO_QT_VERSION_MINOR != 4) {
+            GTEST_SKIP() << "libxcb-cursor (Qt 6.5 and later) takes any theme name and has no lever: "
+                            "unbounded, where a signal still ends the program";
+        }
+        resources = resourcesNamingAStallingCursorThemeElsewhere(scratch.path());
+        break;
+    case BlockingResources::IncludeOfAFifo: {
+        const auto fifo = scratch.path() / "fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        resources = "#include \"" + fifo.string() + "\"\nXcursor.theme:\tAdwaita\n";
+        break;
     }
-    x->setRootProperty("RESOURCE_MANAGER", resourcesNamingAStallingCursorThemeElsewhere(scratch.path()));
+    }
+    x->setRootProperty("RESOURCE_MANAGER", resources);
     auto program = launch();
     waitForWindow(*program);
     program->sendSignal(SIGTERM);
@@ -239,20 +269,11 @@ TEST_F(NotifyTest, ACursorThemeNamedOutOfTheIconFoldersIsNotLoaded)
     EXPECT_EQ(program->standardError(), "");
 }
 
-// Resources another client writes cannot make the program read a file: an
-// "#include" of a FIFO nobody writes would keep Xlib's parser, and the
-// window, waiting for good.
-TEST_F(NotifyTest, ResourcesThatIncludeAFileAreReadWithoutIt)
-{
-    const auto fifo = scratch.path() / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    x->setRootProperty("RESOURCE_MANAGER", "#include \"" + fifo.string() + "\"\nXcursor.theme:\tAdwaita\n");
-    auto program = launch();
-    waitForWindow(*program);
-    program->sendSignal(SIGTERM);
-    expectOrderlyExit(*program);
-    EXPECT_EQ(program->standardError(), "");
-}
+INSTANTIATE_TEST_SUITE_P(OnTheRoot, BlockingResourcesTest,
+                         ::testing::Values(ResourcesCase{"CursorThemeElsewhere",
+                                                         BlockingResources::CursorThemeElsewhere},
+                                           ResourcesCase{"IncludeOfAFifo", BlockingResources::IncludeOfAFifo}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The grace is the program's own alarm: one it was not waiting for (sent,
 // or left pending by whoever started it) keeps its usual effect.
