@@ -243,6 +243,23 @@ bool sendAll(const Socket &peer, const std::string &text, Clock::time_point dead
     return true;
 }
 
+// Adds what the peer sends next to TEXT, waiting no longer than the
+// deadline; false when nothing more comes.
+bool receiveMore(const Socket &peer, std::string &text, Clock::time_point deadline)
+{
+    pollfd ready = {peer.descriptor, POLLIN, 0};
+    if (poll(&ready, 1, millisecondsLeft(deadline)) <= 0) {
+        return false;
+    }
+    char buffer[4096];
+    const ssize_t count = recv(peer.descriptor, buffer, sizeof buffer, 0);
+    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
+        return false;
+    }
+    text.append(buffer, static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    return true;
+}
+
 // D-Bus's first exchange, as libdbus starts it: a NUL, our user id by
 // EXTERNAL, and a bus answers "OK <guid>". Nothing more is said unless the
 // caller goes on with BEGIN.
@@ -259,16 +276,9 @@ bool answersAsABus(const Socket &peer, Clock::time_point deadline)
     }
     std::string answer;
     while (answer.find("\r\n") == std::string::npos && answer.size() < 256) {
-        pollfd ready = {peer.descriptor, POLLIN, 0};
-        if (poll(&ready, 1, millisecondsLeft(deadline)) <= 0) {
+        if (!receiveMore(peer, answer, deadline)) {
             return false;
         }
-        char buffer[256];
-        const ssize_t count = recv(peer.descriptor, buffer, sizeof buffer, 0);
-        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
-            return false;
-        }
-        answer.append(buffer, static_cast<size_t>(std::max<ssize_t>(count, 0)));
     }
     return answer.rfind("OK ", 0) == 0 && answer.find("\r\n") != std::string::npos;
 }
@@ -314,16 +324,9 @@ DBusMessage *replyTo(dbus_uint32_t serial, const Socket &peer, Clock::time_point
             received.erase(0, static_cast<size_t>(needed));
             continue;
         }
-        pollfd ready = {peer.descriptor, POLLIN, 0};
-        if (poll(&ready, 1, millisecondsLeft(deadline)) <= 0) {
+        if (!receiveMore(peer, received, deadline)) {
             return nullptr;
         }
-        char buffer[4096];
-        const ssize_t count = recv(peer.descriptor, buffer, sizeof buffer, 0);
-        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) {
-            return nullptr;
-        }
-        received.append(buffer, static_cast<size_t>(std::max<ssize_t>(count, 0)));
     }
     return nullptr;
 }
