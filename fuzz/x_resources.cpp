@@ -1,6 +1,6 @@
 // RESOURCE_MANAGER: any client of the display can write it. Its readers
-// must open nothing (an "#include" line makes Xlib read a file) and give a
-// cursor theme no longer than what they were given.
+// and what is handed to Xlib's parser must open nothing (an "#include" line
+// makes Xlib read a file) and be no longer than what they were given.
 #include "outside_data/x_resources.h"
 #include "require.h"
 
@@ -14,5 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     xftDpiInResources(resources);
     const auto theme = cursorThemeInResources(resources.c_str());
     require(!theme || theme->size() <= size, "cursor theme");
+    const auto forXlib = resourcesWithoutFileDirectives(resources);
+    require(!forXlib || forXlib->size() <= size, "text for Xlib");
     return 0;
 }

@@ -122,9 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// RESOURCE_MANAGER as another client may write it. The cursor theme is what
-// Xlib's own resource matching finds; a line that would make Xlib read a file
-// gives no theme, and nothing is opened (a FIFO nobody writes would block).
+// RESOURCE_MANAGER as another client may write it: read without opening
+// anything (a FIFO nobody writes would block).
 struct ResourcesCase {
     const char *name;
     std::string resources;
@@ -156,22 +155,42 @@ TEST_P(ResourcesTest, ReadsTheDpiAndTheCursorThemeAsTheirReadersDo)
 
 INSTANTIATE_TEST_SUITE_P(
     RootWindow, ResourcesTest,
-    ::testing::Values(
-        ResourcesCase{"Empty", "", std::nullopt, std::nullopt},
-        ResourcesCase{"AsXrdbWritesThem", "Xcursor.size:\t24\nXcursor.theme:\tAdwaita\nXft.dpi:\t144\n", 144.0,
-                      "Adwaita"},
-        ResourcesCase{"LastDpiWins", "Xft.dpi:\t96\nXft.dpi:\t192\n", 192.0, std::nullopt},
-        ResourcesCase{"DpiWithAFraction", "Xft.dpi:\t120.5\n", 120.5, std::nullopt},
-        ResourcesCase{"DpiNotANumberIsSkipped", "Xft.dpi:\t144\nXft.dpi:\tmany\n", 144.0, std::nullopt},
-        // Qt looks for the tab exactly; a space is another key to it.
-        ResourcesCase{"DpiAfterASpace", "Xft.dpi: 960\n", std::nullopt, std::nullopt},
-        ResourcesCase{"DpiBeyondAnInt", "Xft.dpi:\t99999999999\n", 99999999999.0, std::nullopt},
-        ResourcesCase{"ThemeByAWildcard", "*theme: ../../tmp/theirs\n", std::nullopt, "../../tmp/theirs"},
-        ResourcesCase{"ThemeOfAnotherProgram", "XTerm.theme: Other\n", std::nullopt, std::nullopt},
-        ResourcesCase{"IncludeOfAFifo", "#include \"@fifo\"\nXcursor.theme:\tAdwaita\n", std::nullopt, "Adwaita"},
-        ResourcesCase{"IncludeAfterWhiteSpace", "  #  include \"@fifo\"\nXcursor.theme:\tAdwaita\n", std::nullopt,
-                      "Adwaita"},
-        ResourcesCase{"IncludeAfterAFormFeed", "\f#include \"@fifo\"\nXcursor.theme:\tAdwaita\n", std::nullopt, ""}),
+    ::testing::Values(ResourcesCase{"Empty", "", std::nullopt, std::nullopt},
+                      ResourcesCase{"AsXrdbWritesThem", "Xcursor.size:\t24\nXcursor.theme:\tAdwaita\nXft.dpi:\t144\n",
+                                    144.0, "Adwaita"},
+                      ResourcesCase{"LastDpiWins", "Xft.dpi:\t96\nXft.dpi:\t192\n", 192.0, std::nullopt},
+                      ResourcesCase{"DpiWithAFraction", "Xft.dpi:\t120.5\n", 120.5, std::nullopt},
+                      ResourcesCase{"DpiNotANumberIsSkipped", "Xft.dpi:\t144\nXft.dpi:\tmany\n", 144.0, std::nullopt},
+                      // Qt looks for the tab exactly; a space is another key to it.
+                      ResourcesCase{"DpiAfterASpace", "Xft.dpi: 960\n", std::nullopt, std::nullopt},
+                      ResourcesCase{"DpiBeyondAnInt", "Xft.dpi:\t99999999999\n", 99999999999.0, std::nullopt},
+                      // Not read: the cursor library is then told "default".
+                      ResourcesCase{"ThemeByAWildcard", "*theme: ../../tmp/theirs\n", std::nullopt, std::nullopt},
+                      ResourcesCase{"ThemeAfterBlanks", " Xcursor.theme :  DMZ-White\nXcursor.theme:\tAdwaita\n",
+                                    std::nullopt, "Adwaita"},
+                      ResourcesCase{"ThemeOfAnotherKey", "Xcursor.themes: Other\n", std::nullopt, std::nullopt},
+                      ResourcesCase{"ThemeOfAnotherProgram", "XTerm.theme: Other\n", std::nullopt, std::nullopt},
+                      ResourcesCase{"IncludeOfAFifo", "#include \"@fifo\"\nXcursor.theme:\tAdwaita\n", std::nullopt,
+                                    "Adwaita"},
+                      ResourcesCase{"IncludeAfterWhiteSpace", "  #  include \"@fifo\"\nXcursor.theme:\tAdwaita\n",
+                                    std::nullopt, "Adwaita"},
+                      ResourcesCase{"IncludeAfterAFormFeed", "\f#include \"@fifo\"\nXcursor.theme:\tAdwaita\n",
+                                    std::nullopt, "Adwaita"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// What Xlib's parser is handed of the same text: no line that would make it
+// read a file, whatever blanks come first, and nothing beyond the bound.
+TEST(ResourcesForXlibTest, LeaveOutWhatWouldReadAFile)
+{
+    EXPECT_EQ(resourcesWithoutFileDirectives("#include \"/tmp/fifo\"\nXcursor.theme:\tAdwaita\n"),
+              "Xcursor.theme:\tAdwaita\n");
+    EXPECT_EQ(resourcesWithoutFileDirectives(" \t# include \"/tmp/fifo\"\n*foreground: #000000\n"),
+              "*foreground: #000000\n");
+    EXPECT_EQ(resourcesWithoutFileDirectives("\f#include \"/tmp/fifo\"\n"), std::nullopt);
+    EXPECT_EQ(resourcesWithoutFileDirectives("a: b\\\n#include \"/tmp/fifo\"\n"), "a: b\\\n");
+    EXPECT_EQ(resourcesWithoutFileDirectives(std::string(kMostResourceBytes, '\n')),
+              std::string(kMostResourceBytes, '\n'));
+    EXPECT_EQ(resourcesWithoutFileDirectives(std::string(kMostResourceBytes + 1, '\n')), std::nullopt);
+}
 
 } // namespace

@@ -60,7 +60,10 @@
 //   Xft.dpi pick a size among the theme's own images: the theme's files
 //   bound it. It asks Xlib, whose parser would read the files "#include"
 //   lines name, and any length: it reads neither
-//   (start/xlib_reads_no_files_the_display_names.h).
+//   (start/xlib_reads_no_files_the_display_names.h). Xlib's parser reads
+//   past a buffer of its own on some inputs (libX11 1.8.4, seen by our
+//   fuzzer after many inputs): what it is handed stays unbounded in that
+//   way; our own readers do not use it (outside_data/x_resources.h).
 // - libxcb-cursor (Qt 6.5 and later): Xcursor.theme is taken as it stands,
 //   "../" and all: unbounded, no lever (it reads no XCURSOR_THEME). Where it
 //   blocks, a signal still ends the program (ending/quit_on_unix_signals.h).

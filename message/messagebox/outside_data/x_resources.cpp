@@ -3,9 +3,7 @@
 #include <QByteArray>
 #include <QList>
 
-#include <X11/Xlib.h>
-#include <X11/Xresource.h>
-
+#include <algorithm>
 #include <string_view>
 
 std::optional<double> xftDpiInResources(const std::string &resources)
@@ -58,23 +56,26 @@ std::optional<std::string> resourcesWithoutFileDirectives(std::string_view resou
 
 std::optional<std::string> cursorThemeInResources(const std::string &resources)
 {
-    const std::optional<std::string> withoutDirectives = resourcesWithoutFileDirectives(resources);
-    if (!withoutDirectives) {
-        return std::string(); // no plain name, rather than a file read
-    }
-    XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(withoutDirectives->c_str());
-    if (database == nullptr) {
-        return std::nullopt;
-    }
-    XrmName names[] = {XrmStringToName("Xcursor"), XrmStringToName("theme"), NULLQUARK};
-    XrmClass classes[] = {XrmStringToClass("Program"), XrmStringToClass("Name"), NULLQUARK};
-    XrmRepresentation type = NULLQUARK;
-    XrmValue value = {};
+    constexpr std::string_view kKey = "Xcursor.theme";
+    constexpr const char *kBlanks = " \t";
     std::optional<std::string> theme;
-    if (XrmQGetResource(database, names, classes, &type, &value) && value.addr != nullptr) {
-        theme = std::string(value.addr);
+    std::string_view rest(resources);
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        line.remove_prefix(std::min(line.size(), line.find_first_not_of(kBlanks)));
+        if (line.substr(0, kKey.size()) != kKey) {
+            continue;
+        }
+        line.remove_prefix(kKey.size());
+        line.remove_prefix(std::min(line.size(), line.find_first_not_of(kBlanks)));
+        if (line.empty() || line.front() != ':') {
+            continue;
+        }
+        line.remove_prefix(1);
+        line.remove_prefix(std::min(line.size(), line.find_first_not_of(kBlanks)));
+        theme = std::string(line); // the last one, as for Xlib
     }
-    XrmDestroyDatabase(database);
     return theme;
 }

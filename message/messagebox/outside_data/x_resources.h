@@ -6,8 +6,9 @@
 #include <string_view>
 
 // What RESOURCE_MANAGER, which any client of the display writes, says to
-// the readers in the process, read as each of them reads it. Neither reads
-// a file: Xlib's parser would read the files that "#include" lines name.
+// the readers in the process. Read here without Xlib's parser, which would
+// read the files that "#include" lines name, and reads beyond a buffer of
+// its own on some inputs (libX11 1.8.4, found by the fuzzer).
 
 // The most of it read here, and handed to Xlib's parser: a few KiB is usual.
 constexpr size_t kMostResourceBytes = 256 * 1024;
@@ -21,7 +22,7 @@ std::optional<std::string> resourcesWithoutFileDirectives(std::string_view resou
 // "Xft.dpi:<tab>", a whole number or else a fraction (rounded by Qt).
 std::optional<double> xftDpiInResources(const std::string &resources);
 
-// Xcursor.theme as libXcursor asks Xlib for it, by Xlib's own matching (a
-// wildcard names it too); empty where the text is not one that is handed to
-// Xlib's parser (see above).
+// The theme of the last "Xcursor.theme:" line, as xrdb writes it. A
+// wildcard that would name it for Xlib (*theme) is not read: the plan then
+// tells the cursor library "default", whatever Xlib would have found.
 std::optional<std::string> cursorThemeInResources(const std::string &resources);

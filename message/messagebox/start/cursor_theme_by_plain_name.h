@@ -5,7 +5,8 @@
 #include <string_view>
 
 // The cursor theme comes from RESOURCE_MANAGER's Xcursor.theme, which any
-// client of the display writes. The cursor libraries join the name to their
+// client of the display writes (read here from its "Xcursor.theme:" lines;
+// a wildcard that names it for Xlib counts as none named). The cursor libraries join the name to their
 // icon folders as it stands, so "../" leads anywhere: into another user's
 // files, where a FIFO keeps the window from ever showing (a signal still ends
 // the program, ending/quit_on_unix_signals.h), a sparse 8 GiB index.theme

@@ -32,7 +32,7 @@ struct CallersEnvironment {
 struct PublishedResources {
     std::optional<double> resourcesDpi;      // Xft.dpi in RESOURCE_MANAGER, as Qt reads it
     std::optional<int> settingsDpiTimes1024; // Xft/DPI from the settings daemon
-    std::optional<std::string> cursorTheme;  // Xcursor.theme in RESOURCE_MANAGER, as Xlib reads it
+    std::optional<std::string> cursorTheme;  // the last "Xcursor.theme:" line of RESOURCE_MANAGER
     bool unreadable = false;                 // a property too long to read here
 };
 
