@@ -6,12 +6,13 @@
 
 // The cursor theme comes from RESOURCE_MANAGER's Xcursor.theme, which any
 // client of the display writes (read here from its "Xcursor.theme:" lines;
-// a wildcard that names it for Xlib counts as none named). The cursor libraries join the name to their
-// icon folders as it stands, so "../" leads anywhere: into another user's
-// files, where a FIFO keeps the window from ever showing (a signal still ends
-// the program, ending/quit_on_unix_signals.h), a sparse 8 GiB index.theme
-// keeps a core busy, and a sparse 32767x32767 cursor costs gigabytes. Only a
-// plain name is taken, looked up in the library's own icon folders: the
+// a wildcard that names it for Xlib counts as none named). The cursor
+// libraries join the name to their icon folders as it stands, so "../"
+// leads anywhere: into another user's files, where a FIFO keeps the window
+// from ever showing (a signal still ends the program,
+// ending/quit_on_unix_signals.h), a sparse 8 GiB index.theme keeps a core
+// busy, and a sparse 32767x32767 cursor costs gigabytes. Only a plain name
+// is taken, looked up in the library's own icon folders: the
 // system's and the user's. Any other name is as if none were named
 // ("default"). The library is told the theme every time: what it reads
 // itself a moment later may not be what was read here.

@@ -78,9 +78,7 @@ enum class SessionBus { Present, None };
 
 // A bus the start checked: where it was pinned (a path), libdbus may open
 // it by either text through the pinned socket without a second check; an
-// abstract name is checked again (start/libdbus_opens_only_...). The
-// published text may name another bus than the one checked for it: the
-// accessibility bus the session names stands in for the display's.
+// abstract name is checked again (start/libdbus_opens_only_...).
 struct CheckedBus {
     std::string published;
     std::string pinned;

@@ -105,30 +105,30 @@ PublishedBus publishedAccessibilityBus(DisplayBeforeTheToolkit &display)
 // theme libXcursor would.
 PublishedResources publishedResources(DisplayBeforeTheToolkit &display)
 {
-    constexpr uint32_t kMaxBytes = 256 * 1024;
-    PublishedResources scale;
+    constexpr auto kMaxBytes = static_cast<uint32_t>(kMostResourceBytes);
+    PublishedResources published;
     xcb_connection_t *connection = display.connection();
     if (connection == nullptr) {
-        return scale;
+        return published;
     }
     const PropertyReading resources = readWindowProperty(connection, rootOf(connection, display.screen()),
                                                          XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8, kMaxBytes);
-    scale.unreadable = resources.present && !resources.value;
+    published.unreadable = resources.present && !resources.value;
     if (resources.value) {
-        scale.resourcesDpi = xftDpiInResources(*resources.value);
-        scale.cursorTheme = cursorThemeInResources(*resources.value);
+        published.resourcesDpi = xftDpiInResources(*resources.value);
+        published.cursorTheme = cursorThemeInResources(*resources.value);
     }
     const xcb_window_t daemon = selectionOwner(connection, "_XSETTINGS_S" + std::to_string(display.screen()));
     if (daemon != XCB_WINDOW_NONE) {
         const PropertyReading settings =
             readWindowProperty(connection, daemon, existingAtom(connection, "_XSETTINGS_SETTINGS"),
                                XCB_GET_PROPERTY_TYPE_ANY, 8, kMaxBytes);
-        scale.unreadable = scale.unreadable || (settings.present && !settings.value);
+        published.unreadable = published.unreadable || (settings.present && !settings.value);
         if (settings.value) {
-            scale.settingsDpiTimes1024 = xftDpiIn(*settings.value);
+            published.settingsDpiTimes1024 = xftDpiIn(*settings.value);
         }
     }
-    return scale;
+    return published;
 }
 
 // What the session bus's accessibility bus launcher names, checked.
